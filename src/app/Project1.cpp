@@ -1,0 +1,24 @@
+// The program: creates the three windows, runs until the main window
+// closes, then destroys them in reverse order (which saves the settings).
+#include <windows.h>
+
+#include "../winui/Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    try {
+        winui::Application application;
+        application.CreateForm(Form1);
+        application.CreateForm(Form2);
+        application.CreateForm(Form3);
+        application.Run();
+        application.DestroyForms();
+    } catch (const std::exception& error) {
+        // Only a window that cannot be created at all gets here.
+        ::MessageBoxA(nullptr, error.what(), nullptr, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    return 0;
+}

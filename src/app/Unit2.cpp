@@ -1,0 +1,92 @@
+#include "Unit2.h"
+
+#include "../winui/Text.h"
+#include "Unit2.form.h"
+#include "Unit3.h"
+
+TForm2* Form2 = nullptr;
+
+static_assert(std::size(kSlotLayouts) == kSlotCount);
+static_assert(std::size(kForm2PageNames) == kSlotCount + 1);
+
+std::vector<winui::ControlSpec> Form2Controls() {
+    using winui::ControlKind;
+    std::vector<winui::ControlSpec> rows(std::begin(kForm2Frame), std::end(kForm2Frame));
+    const char* notebook = kForm2Frame[0].name;
+    rows.push_back({ControlKind::Page, kForm2PageNames[0], notebook, 0, 0, 0, 0, kOptionsPageCaption});
+    for (int page = 2; page <= kSlotCount + 1; ++page) {
+        for (const Slot& slot : kSlots) {
+            if (slot.page == page)
+                rows.push_back({ControlKind::Page, kForm2PageNames[page - 1], notebook, 0, 0, 0, 0, slot.pageCaption});
+        }
+    }
+    rows.push_back(kForm2GroupBox);
+    for (const Slot& slot : kSlots) {
+        const SlotLayout& at = kSlotLayouts[slot.number - 1];
+        rows.push_back({ControlKind::CheckBox, at.checkBox, kForm2GroupBox.name, at.checkLeft, at.checkTop,
+                        at.checkWidth, kCheckBoxHeight, slot.checkBoxCaption, slot.number - 1});
+    }
+    for (const Slot& slot : kSlots) {
+        const SlotLayout& at = kSlotLayouts[slot.number - 1];
+        const char* page = kForm2PageNames[slot.page - 1];
+        rows.push_back({ControlKind::Label, at.label, page, at.labelLeft, at.labelTop, at.labelWidth, kPromptHeight,
+                        slot.prompt, -1, true});
+        rows.push_back({ControlKind::Edit, at.edit, page, at.editLeft, at.editTop, at.editWidth, kPathFieldHeight,
+                        nullptr, 0});
+    }
+    return rows;
+}
+
+TForm2::TForm2(winui::Application& app) : Form(app, kForm2, Form2Controls(), kForm2Menu) {
+    for (const Slot& slot : kSlots) {
+        const SlotLayout& at = kSlotLayouts[slot.number - 1];
+        checkBoxes_[slot.number - 1] = &Find(at.checkBox);
+        edits_[slot.number - 1] = &Find(at.edit);
+    }
+    Find("Button1").OnClick = [this] { Button1Click(); };
+    Menu()->Item("N4").OnClick = [this] { N4Click(); };
+    Menu()->Item("N9").OnClick = [this] { N9Click(); };
+    Invoke([this] { FormCreate(); });
+}
+
+SlotStates TForm2::CurrentSlotStates() const {
+    SlotStates states;
+    for (const Slot& slot : kSlots) states[slot.number - 1] = {CheckBox(slot.number).Checked(), Edit(slot.number).Text()};
+    return states;
+}
+
+void TForm2::FormCreate() {
+    const SlotStates states = ReadSlotStates(winui::IniFile(SettingsFilePath()));
+    for (const Slot& slot : kSlots) {
+        Edit(slot.number).SetText(states[slot.number - 1].path);
+        CheckBox(slot.number).SetChecked(states[slot.number - 1].enabled);
+    }
+}
+
+void TForm2::FormDestroy() { WriteSlotStates(winui::IniFile(SettingsFilePath()), CurrentSlotStates()); }
+
+void TForm2::Button1Click() { Close(); }
+
+void TForm2::N4Click() { Close(); }
+
+void TForm2::N9Click() { Form3->ShowModal(); }
+
+std::string SettingsFilePath() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return winui::DirectoryOf(std::string_view(path, length), ::GetACP()) + kSettingsFileName;
+}
+
+SlotStates ReadSlotStates(const winui::IniFile& file) {
+    SlotStates states;
+    for (const Slot& slot : kSlots) states[slot.number - 1].path = file.ReadString(kSettingsSection, slot.pathKey, kDefaultPath);
+    for (const Slot& slot : kSlots)
+        states[slot.number - 1].enabled = file.ReadInteger(kSettingsSection, slot.flagKey, kDefaultFlag) != 0;
+    return states;
+}
+
+void WriteSlotStates(const winui::IniFile& file, const SlotStates& states) {
+    for (const Slot& slot : kSlots) file.WriteString(kSettingsSection, slot.pathKey, states[slot.number - 1].path);
+    for (const Slot& slot : kSlots)
+        file.WriteString(kSettingsSection, slot.flagKey, states[slot.number - 1].enabled ? "1" : "0");
+}

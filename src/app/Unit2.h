@@ -1,0 +1,46 @@
+// The options window: its check boxes and path fields are the slot state,
+// loaded from the settings file when the window is created and saved to it
+// when the window is destroyed.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "../winui/Application.h"
+#include "../winui/IniFile.h"
+#include "SlotTable.h"
+
+class TForm2 : public winui::Form {
+public:
+    explicit TForm2(winui::Application& app);
+
+    winui::Control& CheckBox(int slot) const { return *checkBoxes_[slot - 1]; }
+    winui::Control& Edit(int slot) const { return *edits_[slot - 1]; }
+    // What the controls hold right now.
+    SlotStates CurrentSlotStates() const;
+
+    void FormCreate();
+    void Button1Click();
+    void N4Click();
+    void N9Click();
+
+protected:
+    void FormDestroy() override;
+
+private:
+    std::array<winui::Control*, kSlotCount> checkBoxes_{};
+    std::array<winui::Control*, kSlotCount> edits_{};
+};
+
+extern TForm2* Form2;
+
+inline constexpr char kSettingsFileName[] = "Options.ini";
+inline constexpr char kSettingsSection[] = "tools";
+
+// "Options.ini" in the folder of the running executable.
+std::string SettingsFilePath();
+
+// Every slot's path, then every slot's flag; defaults where the file has none.
+SlotStates ReadSlotStates(const winui::IniFile& file);
+// Every key every time, paths first; stops at the first refused write.
+void WriteSlotStates(const winui::IniFile& file, const SlotStates& states);

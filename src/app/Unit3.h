@@ -1,0 +1,13 @@
+// The About window.
+#pragma once
+
+#include "../winui/Application.h"
+
+class TForm3 : public winui::Form {
+public:
+    explicit TForm3(winui::Application& app);
+
+    void Button1Click();
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,94 @@
+// Tiny owners for Win32 handles and GDI objects: each frees what it holds
+// when it goes out of scope, so no code path has to remember to.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace winui {
+
+// Traits name the handle type, its "none" value and how it is freed.
+template <typename Traits>
+class Owned {
+public:
+    using T = typename Traits::Type;
+
+    Owned() = default;
+    explicit Owned(T value) : value_(value) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, Traits::Invalid())) {}
+    Owned& operator=(Owned&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.value_, Traits::Invalid()));
+        return *this;
+    }
+    ~Owned() { reset(); }
+
+    T get() const { return value_; }
+    explicit operator bool() const { return value_ != Traits::Invalid(); }
+    T release() { return std::exchange(value_, Traits::Invalid()); }
+    void reset(T value = Traits::Invalid()) {
+        if (value_ != Traits::Invalid()) Traits::Free(value_);
+        value_ = value;
+    }
+
+private:
+    T value_ = Traits::Invalid();
+};
+
+template <typename H, BOOL(WINAPI* FreeFunction)(H)>
+struct NullIsNone {
+    using Type = H;
+    static Type Invalid() { return nullptr; }
+    static void Free(Type h) { FreeFunction(h); }
+};
+
+struct FindTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { ::FindClose(h); }
+};
+
+template <typename H>
+struct GdiTraits {
+    using Type = H;
+    static Type Invalid() { return nullptr; }
+    static void Free(Type h) { ::DeleteObject(h); }
+};
+
+using KernelHandle = Owned<NullIsNone<HANDLE, ::CloseHandle>>;
+using FindHandle = Owned<FindTraits>;
+using FontHandle = Owned<GdiTraits<HFONT>>;
+using BrushHandle = Owned<GdiTraits<HBRUSH>>;
+using WindowHandle = Owned<NullIsNone<HWND, ::DestroyWindow>>;
+using MenuHandle = Owned<NullIsNone<HMENU, ::DestroyMenu>>;
+
+// A device context borrowed from a window (GetDC) and given back on scope exit.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() { if (dc_) ::ReleaseDC(window_, dc_); }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects a GDI object into a DC and puts the previous one back on scope exit.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() { if (previous_) ::SelectObject(dc_, previous_); }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+}  // namespace winui

@@ -1,0 +1,28 @@
+// A profile (INI) file, read and written one value at a time through the
+// system's profile functions. No handle stays open between calls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace winui {
+
+class IniFile {
+public:
+    explicit IniFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+
+    // At most 2047 characters of a value arrive.
+    std::string ReadString(const char* section, const char* key, const char* fallback) const;
+    // The value read as ParseInteger reads it; the fallback when not a number.
+    int ReadInteger(const char* section, const char* key, int fallback) const;
+    // Raises Error("Unable to write to <path>") when the system refuses.
+    void WriteString(const char* section, const char* key, const std::string& value) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace winui

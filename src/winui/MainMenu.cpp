@@ -1,0 +1,238 @@
+#include "MainMenu.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace winui {
+
+namespace {
+
+FontHandle CreateMenuFont() {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        metrics.cbSize = offsetof(NONCLIENTMETRICSA, lfMessageFont) + sizeof(LOGFONTA);  // systems before Vista
+        ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    }
+    return FontHandle(::CreateFontIndirectA(&metrics.lfMenuFont));
+}
+
+// The letter after a single '&' in a caption, or 0.
+char AcceleratorOf(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+char UpperCase(char c) {
+    char text[2] = {c, 0};
+    ::CharUpperBuffA(text, 1);
+    return text[0];
+}
+
+struct MenuMetrics {
+    int textHeight;
+    int charWidth;
+    int gutter() const { return textHeight * 2; }
+};
+
+MenuMetrics MetricsOf(HDC dc) {
+    TEXTMETRICA tm{};
+    ::GetTextMetricsA(dc, &tm);
+    return {static_cast<int>(tm.tmHeight), static_cast<int>(tm.tmAveCharWidth)};
+}
+
+SIZE TextSize(HDC dc, const std::string& text) {
+    RECT r{0, 0, 0, 0};
+    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+ShortCut ShortCutOfKey(const MSG& message) {
+    ShortCut shortcut = static_cast<ShortCut>(message.wParam & 0xFF);
+    if (::GetKeyState(VK_SHIFT) < 0) shortcut |= kShift;
+    if (::GetKeyState(VK_CONTROL) < 0) shortcut |= kCtrl;
+    if (message.lParam & (1 << 29)) shortcut |= kAlt;
+    return shortcut;
+}
+
+std::string ShortCutText(ShortCut shortcut) {
+    const UINT key = shortcut & 0xFF;
+    if (key == 0) return {};
+    std::string text;
+    if (shortcut & kShift) text += "Shift+";
+    if (shortcut & kCtrl) text += "Ctrl+";
+    if (shortcut & kAlt) text += "Alt+";
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+        text += static_cast<char>(key);
+    } else if (key >= VK_F1 && key <= VK_F24) {
+        text += "F" + std::to_string(key - VK_F1 + 1);
+    } else {
+        char name[64] = {};
+        ::GetKeyNameTextA(static_cast<LONG>(::MapVirtualKeyA(key, MAPVK_VK_TO_VSC) << 16), name, sizeof name);
+        text += name;
+    }
+    return text;
+}
+
+MainMenu::MainMenu(std::span<const MenuItemSpec> specs) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
+    UINT nextId = 1;
+    for (const MenuItemSpec& spec : specs) {
+        MenuItem* parent = spec.parent ? &Item(spec.parent) : nullptr;
+        auto item = std::make_unique<MenuItem>(spec, parent, nextId++);
+
+        HMENU container = bar_.get();
+        if (parent) {
+            if (!parent->SubMenu()) {
+                parent->SetSubMenu(::CreatePopupMenu());
+                MENUITEMINFOA info{};
+                info.cbSize = sizeof info;
+                info.fMask = MIIM_SUBMENU;
+                info.hSubMenu = parent->SubMenu();
+                ::SetMenuItemInfoA(parent->Parent() ? parent->Parent()->SubMenu() : bar_.get(), parent->Id(), FALSE,
+                                   &info);
+            }
+            container = parent->SubMenu();
+            parent->AddItem(item.get());
+        } else {
+            barItems_.push_back(item.get());
+        }
+
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STRING;
+        info.fType = MFT_OWNERDRAW | (item->IsSeparator() ? MFT_SEPARATOR : 0);
+        info.wID = item->Id();
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(item.get());
+        info.dwTypeData = const_cast<char*>(spec.caption);
+        ::InsertMenuItemA(container, ::GetMenuItemCount(container), TRUE, &info);
+        items_.push_back(std::move(item));
+    }
+}
+
+MenuItem& MainMenu::Item(const char* name) {
+    for (auto& item : items_) {
+        if (item->Name() == name) return *item;
+    }
+    throw std::logic_error(std::string("no menu item ") + name);
+}
+
+MenuItem* MainMenu::Find(const std::vector<MenuItem*>& items, ShortCut shortcut) {
+    for (MenuItem* item : items) {
+        if (item->ShortCutKey() == shortcut) return item;
+        if (MenuItem* found = Find(item->Items(), shortcut)) return found;
+    }
+    return nullptr;
+}
+
+void MainMenu::Click(MenuItem& item, const Invoker& invoke) {
+    if (item.OnClick) invoke(item.OnClick);
+}
+
+bool MainMenu::IsShortCut(ShortCut shortcut, const Invoker& invoke) {
+    if ((shortcut & 0xFF) == 0) return false;
+    MenuItem* found = Find(barItems_, shortcut);
+    if (!found) return false;
+
+    std::vector<MenuItem*> path;  // the bar item first, the found item last
+    for (MenuItem* item = found; item; item = item->Parent()) path.insert(path.begin(), item);
+    for (MenuItem* item : path) {
+        if (!item->Enabled()) return true;
+    }
+    for (MenuItem* item : path) Click(*item, invoke);
+    return true;
+}
+
+bool MainMenu::Command(UINT id, const Invoker& invoke) {
+    for (auto& item : items_) {
+        if (item->Id() != id) continue;
+        if (item->Enabled()) Click(*item, invoke);
+        return true;
+    }
+    return false;
+}
+
+void MainMenu::Measure(HWND window, MEASUREITEMSTRUCT& measure) const {
+    const auto* item = reinterpret_cast<const MenuItem*>(measure.itemData);
+    WindowDC dc(window);
+    SelectedObject selected(dc.get(), font_.get());
+    const MenuMetrics m = MetricsOf(dc.get());
+    if (item->IsSeparator()) {
+        measure.itemWidth = 1;
+        measure.itemHeight = m.textHeight / 2 + 1;
+        return;
+    }
+    const SIZE caption = TextSize(dc.get(), item->Caption());
+    if (item->IsOnBar()) {
+        measure.itemWidth = caption.cx + 2 * m.charWidth;
+        measure.itemHeight = m.textHeight + m.textHeight / 3;
+        return;
+    }
+    const std::string keys = ShortCutText(item->ShortCutKey());
+    const int keysWidth = keys.empty() ? 0 : 4 * m.charWidth + TextSize(dc.get(), keys).cx;
+    measure.itemWidth = m.gutter() + m.charWidth + caption.cx + keysWidth + 2 * m.charWidth;
+    measure.itemHeight = m.textHeight + m.textHeight / 2;
+}
+
+void MainMenu::Draw(const DRAWITEMSTRUCT& draw) const {
+    const auto* item = reinterpret_cast<const MenuItem*>(draw.itemData);
+    HDC dc = draw.hDC;
+    SelectedObject selected(dc, font_.get());
+    const MenuMetrics m = MetricsOf(dc);
+    RECT r = draw.rcItem;
+    const bool highlighted = (draw.itemState & (ODS_SELECTED | ODS_HOTLIGHT)) != 0;
+    const bool grayed = (draw.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+
+    const int face = item->IsOnBar() ? COLOR_BTNFACE : COLOR_MENU;
+    ::FillRect(dc, &r, ::GetSysColorBrush(highlighted && !grayed ? COLOR_HIGHLIGHT : face));
+    if (!item->IsOnBar() && !highlighted) {
+        RECT gutter{r.left, r.top, r.left + m.gutter(), r.bottom};
+        ::FillRect(dc, &gutter, ::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (item->IsSeparator()) {
+        RECT line{r.left + m.gutter() + m.charWidth, (r.top + r.bottom) / 2, r.right - m.charWidth, 0};
+        line.bottom = line.top + 1;
+        ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
+        return;
+    }
+
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(grayed ? COLOR_GRAYTEXT : highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    const UINT accel = (draw.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0;
+    const std::string& caption = item->Caption();
+    if (item->IsOnBar()) {
+        ::DrawTextA(dc, caption.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER | accel);
+        return;
+    }
+    RECT text = r;
+    text.left += m.gutter() + m.charWidth;
+    text.right -= 2 * m.charWidth;
+    ::DrawTextA(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | accel);
+    const std::string keys = ShortCutText(item->ShortCutKey());
+    if (!keys.empty()) ::DrawTextA(dc, keys.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+}
+
+LRESULT MainMenu::MenuChar(char key, HMENU menu) const {
+    const std::vector<MenuItem*>* items = nullptr;
+    if (menu == bar_.get()) {
+        items = &barItems_;
+    } else {
+        for (const auto& item : items_) {
+            if (item->SubMenu() == menu) items = &item->Items();
+        }
+    }
+    if (!items) return MAKELRESULT(0, MNC_IGNORE);
+    const char wanted = UpperCase(key);
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const char accelerator = AcceleratorOf((*items)[i]->Caption());
+        if (accelerator && UpperCase(accelerator) == wanted) return MAKELRESULT(i, MNC_EXECUTE);
+    }
+    return MAKELRESULT(0, MNC_IGNORE);
+}
+
+}  // namespace winui

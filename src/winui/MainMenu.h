@@ -1,0 +1,104 @@
+// An owner-drawn menu bar with drop-downs, accelerators and shortcuts.
+// Every item keeps its caption as its menu string as well, so screen readers
+// and automation tools can read the menu.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Handles.h"
+
+namespace winui {
+
+// A shortcut is a virtual key plus these modifier bits.
+using ShortCut = WORD;
+inline constexpr ShortCut kShift = 0x2000;
+inline constexpr ShortCut kCtrl = 0x4000;
+inline constexpr ShortCut kAlt = 0x8000;
+
+// The shortcut of a key message, with the modifiers held at that moment.
+ShortCut ShortCutOfKey(const MSG& message);
+// As a drop-down shows it: "F1", "Ctrl+A", "Shift+Alt+F5"; empty for none.
+std::string ShortCutText(ShortCut shortcut);
+
+// One row of a menu description; the items are listed in menu order.
+struct MenuItemSpec {
+    const char* name;
+    const char* parent;  // nullptr for an item of the menu bar
+    const char* caption; // "-" for a separator line
+    ShortCut shortcut = 0;
+};
+
+class MenuItem {
+public:
+    MenuItem(const MenuItemSpec& spec, MenuItem* parent, UINT id)
+        : name_(spec.name), caption_(spec.caption), shortcut_(spec.shortcut), parent_(parent), id_(id) {}
+
+    const std::string& Name() const { return name_; }
+    const std::string& Caption() const { return caption_; }
+    ShortCut ShortCutKey() const { return shortcut_; }
+    MenuItem* Parent() const { return parent_; }
+    UINT Id() const { return id_; }
+    bool IsSeparator() const { return caption_ == "-"; }
+    bool IsOnBar() const { return parent_ == nullptr; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    const std::vector<MenuItem*>& Items() const { return items_; }
+    void AddItem(MenuItem* item) { items_.push_back(item); }
+    HMENU SubMenu() const { return subMenu_; }
+    void SetSubMenu(HMENU menu) { subMenu_ = menu; }
+
+    std::function<void()> OnClick;
+
+private:
+    std::string name_;
+    std::string caption_;
+    ShortCut shortcut_;
+    MenuItem* parent_;
+    UINT id_;
+    bool enabled_ = true;
+    std::vector<MenuItem*> items_;
+    HMENU subMenu_ = nullptr;
+};
+
+class MainMenu {
+public:
+    explicit MainMenu(std::span<const MenuItemSpec> items);
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
+
+    HMENU Handle() const { return bar_.get(); }
+    MenuItem& Item(const char* name);
+    const std::vector<MenuItem*>& BarItems() const { return barItems_; }
+
+    // Handlers run through `invoke`, which keeps errors inside the window.
+    using Invoker = std::function<void(const std::function<void()>&)>;
+
+    // Compares a shortcut with every item, depth-first in menu order, and
+    // clicks the first that has it (its parents first), unless it or a parent
+    // is disabled. True when an item had it: the key press is used up then.
+    bool IsShortCut(ShortCut shortcut, const Invoker& invoke);
+    // WM_COMMAND of a drop-down item.
+    bool Command(UINT id, const Invoker& invoke);
+
+    // The owner-drawing messages, from the form's window procedure.
+    void Measure(HWND window, MEASUREITEMSTRUCT& measure) const;
+    void Draw(const DRAWITEMSTRUCT& draw) const;
+    LRESULT MenuChar(char key, HMENU menu) const;
+
+private:
+    MenuItem* Find(const std::vector<MenuItem*>& items, ShortCut shortcut);
+    static void Click(MenuItem& item, const Invoker& invoke);
+
+    std::vector<std::unique_ptr<MenuItem>> items_;
+    std::vector<MenuItem*> barItems_;
+    MenuHandle bar_;
+    FontHandle font_;
+};
+
+}  // namespace winui

@@ -1,0 +1,29 @@
+#include "Scaling.h"
+
+namespace winui {
+
+FontHandle CreateFormFont(int height, bool bold) {
+    return FontHandle(::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, kFormFontFace));
+}
+
+Scaling Scaling::ForDpi(int dpi) {
+    // At the designed resolution nothing is measured or scaled at all.
+    if (dpi == kDesignDpi) return Scaling(dpi, kDesignFontHeight, kDesignTextHeight);
+
+    const int fontHeight = ::MulDiv(kDesignFontHeight, dpi, kDesignDpi);
+    const FontHandle font = CreateFormFont(fontHeight, false);
+    WindowDC screen(nullptr);
+    SelectedObject selected(screen.get(), font.get());
+    SIZE extent{};
+    ::GetTextExtentPoint32A(screen.get(), "0", 1, &extent);
+    return Scaling(dpi, fontHeight, extent.cy > 0 ? extent.cy : kDesignTextHeight);
+}
+
+Scaling Scaling::ForScreen() {
+    WindowDC screen(nullptr);
+    return ForDpi(::GetDeviceCaps(screen.get(), LOGPIXELSY));
+}
+
+}  // namespace winui

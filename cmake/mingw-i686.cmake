@@ -1,10 +1,11 @@
-# Cross-compiles for 32-bit Windows with Debian's mingw-w64 and runs the
+# Cross-compiles for 32-bit Windows with Debian's mingw-w64 (its posix
+# thread model: GoogleTest needs std::mutex) and runs the
 # results under Wine, so CTest exercises the real Win32 functions.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
 set(CMAKE_OBJDUMP      i686-w64-mingw32-objdump)
 

@@ -37,3 +37,9 @@ if [ ! -f "$WINEPREFIX/.kestrum-ready" ]; then
     wineserver -w
     touch "$WINEPREFIX/.kestrum-ready"
 fi
+
+# Start the server, the desktop and Wine's services now, detached from any
+# pipe: a test runner that reads a program's output would otherwise wait for
+# the desktop process, which inherits the pipe and outlives the program.
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null

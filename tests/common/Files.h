@@ -1,0 +1,36 @@
+// Temporary folders and whole-file reads and writes for the tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+// A fresh folder under the temporary folder, removed with all it holds.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }  // ends with '\'
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void RemoveTree(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+void MakeDirectory(const std::string& path);
+void CopyFileOrFail(const std::string& from, const std::string& to);
+// The folder this test program runs from, ending with '\'.
+std::string ProgramFolder();
+// Sets a file's last-write time to the given local date.
+void SetLastWriteTime(const std::string& path, WORD year, WORD month, WORD day);
+
+}  // namespace testing_support

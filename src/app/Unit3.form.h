@@ -11,7 +11,7 @@ inline constexpr winui::ControlSpec kForm3Controls[] = {
     {winui::ControlKind::Label, "Label1", "GroupBox1", 64, 8, 138, 13, "Версия программы 0.2", -1, true},
     {winui::ControlKind::Label, "Label2", "GroupBox1", 64, 24, 144, 13, "Год выпуска 07.06.2009", -1, true},
     {winui::ControlKind::Label, "Label3", "GroupBox1", 88, 40, 90, 13, "Автор -=Marlo=-", -1, true},
-    {winui::ControlKind::Label, "Label4", "GroupBox1", 16, 56, 250, 13, "Офф сайт программы kestrum.example.org", -1,
+    {winui::ControlKind::Label, "Label4", "GroupBox1", 16, 56, 250, 13, "Офф сайт программы www.example.org", -1,
      true},
     {winui::ControlKind::Label, "Label5", "GroupBox1", 56, 72, 170, 26,
      "Связь со мной icq 123456789\r    email author@example.org", -1, true},

@@ -160,4 +160,12 @@ RECT TabbedNotebook::PageArea() const {
     return area;
 }
 
+void TabbedNotebook::LayoutPages() const {
+    const RECT area = PageArea();
+    for (const Control* page : pages_) {
+        ::SetWindowPos(page->Handle(), nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 }  // namespace winui

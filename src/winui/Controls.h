@@ -78,6 +78,8 @@ public:
     void SyncPages();
     // The page area in the tab control's client coordinates.
     RECT PageArea() const;
+    // Places every page on the page area.
+    void LayoutPages() const;
 
 private:
     std::vector<Control*> pages_;

@@ -52,8 +52,10 @@ Form::Form(Application& app, const FormSpec& spec, std::span<const ControlSpec> 
     const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, spec.caption, style, spec.left, spec.top,
                                           bounds.right - bounds.left, bounds.bottom - bounds.top, app.Handle(),
                                           menu_ ? menu_->Handle() : nullptr, app.Instance(), this);
-    if (!window) throw std::runtime_error("cannot create a window");
-    window_.reset(window);
+    if (!window) {
+        window_.release();  // the system has destroyed it already
+        throw std::runtime_error("cannot create a window");
+    }
     ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     CreateControls(controls);
     UpdateScrollBars();
@@ -108,7 +110,6 @@ void Form::CreateControls(std::span<const ControlSpec> specs) {
             break;
         case ControlKind::Page:
             if (!parent || parent->Kind() != ControlKind::Notebook) throw std::logic_error("a page needs a notebook");
-            r = static_cast<TabbedNotebook*>(parent)->PageArea();
             style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
             break;
         }
@@ -118,6 +119,8 @@ void Form::CreateControls(std::span<const ControlSpec> specs) {
             ::CreateWindowExA(exStyle, className, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                               parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), app_.Instance(), nullptr);
         if (!handle) throw std::runtime_error(std::string("cannot create control ") + spec.name);
+        // A control placed later lies on top of those placed before it.
+        ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
         std::unique_ptr<Control> control = spec.kind == ControlKind::Notebook
@@ -130,7 +133,10 @@ void Form::CreateControls(std::span<const ControlSpec> specs) {
         controls_.push_back(std::move(control));
     }
     for (const auto& control : controls_) {
-        if (control->Kind() == ControlKind::Notebook) static_cast<TabbedNotebook*>(control.get())->SetPageIndex(0);
+        if (control->Kind() != ControlKind::Notebook) continue;
+        auto* notebook = static_cast<TabbedNotebook*>(control.get());
+        notebook->LayoutPages();  // the page area is known once every tab is in
+        notebook->SetPageIndex(0);
     }
     for (const auto& control : controls_) {
         if (control->Parent()) continue;
@@ -351,8 +357,12 @@ void Form::OnScroll(int bar, int code) {
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
+        // From here on the form answers its own messages: the menu bar is
+        // measured while the window is still being created.
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* created = static_cast<Form*>(create->lpCreateParams);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        created->window_.reset(window);
     }
     auto* form = reinterpret_cast<Form*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form || !form->window_) return ::DefWindowProcA(window, message, wParam, lParam);

@@ -1,5 +1,8 @@
 #include "Harness.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -46,6 +49,14 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM data) {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     if (pid == search->pid && ::IsWindowVisible(window)) search->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectAnyTopLevel(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid) search->found.push_back(window);
     return TRUE;
 }
 
@@ -99,6 +110,32 @@ std::vector<HWND> Launcher::VisibleWindows() const {
     WindowSearch search{pid_, {}};
     ::EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::vector<HWND> Launcher::AllWindows() const {
+    WindowSearch search{pid_, {}};
+    ::EnumWindows(CollectAnyTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Launcher::ApplicationWindow() const {
+    for (HWND window : AllWindows()) {
+        if (ClassOf(window) == "KestrumApplication") return window;
+    }
+    return nullptr;
+}
+
+HWND Launcher::WaitForMessageBox(Duration deadline) const {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND window : VisibleWindows()) {
+                if (ClassOf(window) == "#32770") return (found = window) != nullptr;
+            }
+            return false;
+        },
+        deadline);
+    return found;
 }
 
 HWND Launcher::FindWindowNow(const std::string& caption) const {
@@ -200,24 +237,84 @@ bool IsChecked(HWND checkBox) {
     return result == BST_CHECKED;
 }
 
+std::string MessageBoxText(HWND box) {
+    for (HWND child : Children(box, "Static")) {
+        if (std::string text = TextOf(child); !text.empty()) return text;
+    }
+    return {};
+}
+
+DWORD StyleOf(HWND window) { return static_cast<DWORD>(::GetWindowLongA(window, GWL_STYLE)); }
+DWORD ExStyleOf(HWND window) { return static_cast<DWORD>(::GetWindowLongA(window, GWL_EXSTYLE)); }
+
+SIZE TextExtent(const std::string& text, int fontHeight, bool bold) {
+    const HFONT font = ::CreateFontA(fontHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+    HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(screen, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(screen, text.data(), static_cast<int>(text.size()), &size);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(font);
+    return size;
+}
+
+int FormFontHeight(int dpi) { return ::MulDiv(-11, dpi, 96); }
+
+int FormTextHeight(int dpi) { return dpi == 96 ? 13 : TextExtent("0", FormFontHeight(dpi)).cy; }
+
+int Scaled(int designed, int dpi) { return dpi == 96 ? designed : ::MulDiv(designed, FormTextHeight(dpi), 13); }
+
+bool ProcessRunning(const std::string& exeName) {
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry)) {
+        std::string name = entry.szExeFile;
+        name = name.substr(name.find_last_of('\\') + 1);  // a folder, should a system give one
+        found = ::lstrcmpiA(name.c_str(), exeName.c_str()) == 0;
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+bool WaitForProcessesGone(const std::vector<std::string>& exeNames, Duration deadline) {
+    return WaitUntil(
+        [&] { return std::none_of(exeNames.begin(), exeNames.end(), [](const std::string& n) { return ProcessRunning(n); }); },
+        deadline);
+}
+
 void BringToFront(HWND topLevel) {
     if (::GetForegroundWindow() == topLevel) return;
     ::SetForegroundWindow(topLevel);
     WaitUntil([&] { return ::GetForegroundWindow() == topLevel; }, 3s);
 }
 
+namespace {
+
+INPUT MouseInput(POINT point, DWORD flags) {
+    // Rounded up, so that the system's conversion back (which rounds down)
+    // lands on the very pixel.
+    const long long width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((point.x * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>((point.y * 65536LL + height - 1) / height);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+}  // namespace
+
 void ClickAt(POINT point) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = static_cast<LONG>((point.x * 65536LL + width / 2) / width);
-    move.mi.dy = static_cast<LONG>((point.y * 65536LL + height / 2) / height);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    INPUT down = move, up = move;
-    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    Send({move});
-    Send({down, up});
+    // The press and release carry the position too: under Wine a late pointer
+    // motion of the display may otherwise move the cursor in between.
+    Send({MouseInput(point, 0)});
+    Send({MouseInput(point, MOUSEEVENTF_LEFTDOWN), MouseInput(point, MOUSEEVENTF_LEFTUP)});
 }
 
 void Click(HWND window) {
@@ -245,6 +342,40 @@ void TypeText(const std::string& text) {
         if (scan == -1) continue;
         PressKey(LOBYTE(scan), (HIBYTE(scan) & 2) != 0, (HIBYTE(scan) & 1) != 0, false);
     }
+}
+
+bool CloseButtonPoint(HWND topLevel, POINT& point) {
+    const auto hitAt = [topLevel](int x, int y) {
+        DWORD_PTR hit = HTNOWHERE;
+        ::SendMessageTimeoutA(topLevel, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
+        return hit;
+    };
+    // Walk the middle of the caption bar from the right, where the close
+    // button sits, until the window itself says a point is its close button.
+    const RECT window = ScreenRect(topLevel), client = ClientRectOnScreen(topLevel);
+    const int y = (window.top + client.top) / 2;
+    for (int x = window.right - 1; x > window.left; --x) {
+        if (hitAt(x, y) != HTCLOSE) continue;
+        int left = x;
+        while (left - 1 > window.left && hitAt(left - 1, y) == HTCLOSE) --left;
+        point = {(left + x) / 2, y};  // its middle, not its edge
+        return true;
+    }
+    return false;
+}
+
+bool ClickCloseButton(HWND topLevel) {
+    BringToFront(topLevel);
+    POINT point{};
+    if (!CloseButtonPoint(topLevel, point)) return false;
+    // A caption button follows the pointer while it is held: a late motion
+    // elsewhere lets it go without a click. One more motion within the
+    // button just before the release makes it count again.
+    const POINT beside{point.x + 1, point.y};
+    Send({MouseInput(point, 0)});
+    Send({MouseInput(point, MOUSEEVENTF_LEFTDOWN)});
+    Send({MouseInput(beside, 0), MouseInput(beside, MOUSEEVENTF_LEFTUP)});
+    return true;
 }
 
 std::string DescribeWindows(DWORD pid) {

@@ -48,6 +48,14 @@ public:
     HWND FindWindowNow(const std::string& caption) const;
     // All visible top-level windows of the process.
     std::vector<HWND> VisibleWindows() const;
+    // Every top-level window of the process, hidden ones too.
+    std::vector<HWND> AllWindows() const;
+    // The application object's own window (class "KestrumApplication"),
+    // which carries the application title; nullptr if there is none.
+    HWND ApplicationWindow() const;
+    // A visible message box (class "#32770") of this process, or nullptr
+    // after the deadline.
+    HWND WaitForMessageBox(Duration deadline = kDeadline) const;
 
     bool WaitForExit(Duration deadline = kDeadline) const;
     bool Running() const;
@@ -73,12 +81,38 @@ SIZE ClientSize(HWND window);
 HWND FocusOf(HWND topLevel);
 bool IsChecked(HWND checkBox);
 
+// The text of a message box: its Static child that has a text.
+std::string MessageBoxText(HWND box);
+// Exact-style bits of a window (GWL_STYLE, GWL_EXSTYLE).
+DWORD StyleOf(HWND window);
+DWORD ExStyleOf(HWND window);
+
+// Text measured in this process with the program's form font ("MS Sans
+// Serif" of this height, as CreateFont takes it).
+SIZE TextExtent(const std::string& text, int fontHeight, bool bold = false);
+// The form font's height and its text height M at a resolution, as the
+// program works them out; a designed length x becomes MulDiv(x, M, 13),
+// and at 96 dpi nothing is scaled.
+int FormFontHeight(int dpi);
+int FormTextHeight(int dpi);
+int Scaled(int designed, int dpi);
+
+// Whether a process whose executable has this file name (no folder) runs.
+bool ProcessRunning(const std::string& exeName);
+// Waits until none of these runs any more.
+bool WaitForProcessesGone(const std::vector<std::string>& exeNames, Duration deadline = kDeadline);
+
 // Real input.
 void BringToFront(HWND topLevel);
 void ClickAt(POINT screenPoint);
 void Click(HWND window);  // in the middle of the window
 void PressKey(WORD key, bool ctrl = false, bool shift = false, bool alt = false);
 void TypeText(const std::string& text);  // plain ASCII letters, digits and punctuation
+// A point of a top-level window's caption close button, found by asking the
+// window itself (WM_NCHITTEST); false when it has none.
+bool CloseButtonPoint(HWND topLevel, POINT& point);
+// A real click on the caption close button; false when none was found.
+bool ClickCloseButton(HWND topLevel);
 
 // The window tree of a process as text, for failure messages.
 std::string DescribeWindows(DWORD pid);

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "Handles.h"
 
 namespace winui {
@@ -30,11 +32,16 @@ void PaintGroupFrame(HWND window) {
     char caption[256];
     const int length = ::GetWindowTextA(window, caption, sizeof caption);
     if (length > 0) {
-        RECT text{8, 0, client.right - 8, metrics.tmHeight};
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        ::SetBkMode(dc, OPAQUE);
+        // The caption's indent and the gap that parts it from the frame line
+        // grow with the font, like every other length of the form.
+        const int indent = ::MulDiv(8, metrics.tmHeight, 13);
+        const int gap = std::max(2, static_cast<int>(metrics.tmHeight) / 6);
+        RECT text{indent, 0, client.right - indent, metrics.tmHeight};
         ::DrawTextA(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
+        RECT cleared{text.left - gap, text.top, text.right + gap, text.bottom};
+        ::FillRect(dc, &cleared, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkMode(dc, TRANSPARENT);
         ::DrawTextA(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT);
     }
     ::EndPaint(window, &paint);

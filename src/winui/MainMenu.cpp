@@ -45,6 +45,13 @@ MenuMetrics MetricsOf(HDC dc) {
     return {static_cast<int>(tm.tmHeight), static_cast<int>(tm.tmAveCharWidth)};
 }
 
+// The colour the system fills the menu bar with.
+int BarColour() {
+    BOOL flat = FALSE;
+    ::SystemParametersInfoA(SPI_GETFLATMENU, 0, &flat, 0);
+    return flat ? COLOR_MENUBAR : COLOR_MENU;
+}
+
 SIZE TextSize(HDC dc, const std::string& text) {
     RECT r{0, 0, 0, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
@@ -81,6 +88,14 @@ std::string ShortCutText(ShortCut shortcut) {
 }
 
 MainMenu::MainMenu(std::span<const MenuItemSpec> specs) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
+    // The bar beyond its last item is the system's to paint; it must be the
+    // colour the items are drawn on, or the bar shows two. Windows takes the
+    // background asked for here, Wine keeps its own, which BarColour names.
+    MENUINFO barInfo{};
+    barInfo.cbSize = sizeof barInfo;
+    barInfo.fMask = MIM_BACKGROUND;
+    barInfo.hbrBack = ::GetSysColorBrush(BarColour());
+    ::SetMenuInfo(bar_.get(), &barInfo);
     UINT nextId = 1;
     for (const MenuItemSpec& spec : specs) {
         MenuItem* parent = spec.parent ? &Item(spec.parent) : nullptr;
@@ -188,7 +203,7 @@ void MainMenu::Draw(const DRAWITEMSTRUCT& draw) const {
     const bool highlighted = (draw.itemState & (ODS_SELECTED | ODS_HOTLIGHT)) != 0;
     const bool grayed = (draw.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
 
-    const int face = item->IsOnBar() ? COLOR_BTNFACE : COLOR_MENU;
+    const int face = item->IsOnBar() ? BarColour() : COLOR_MENU;
     ::FillRect(dc, &r, ::GetSysColorBrush(highlighted && !grayed ? COLOR_HIGHLIGHT : face));
     if (!item->IsOnBar() && !highlighted) {
         RECT gutter{r.left, r.top, r.left + m.gutter(), r.bottom};

@@ -1,0 +1,13 @@
+// The program's three windows, created once for the whole test program in
+// the order and the way the program itself creates them, and destroyed at
+// the end in reverse order. The options window reads and writes
+// "Options.ini" beside this test program; what was there before comes back.
+#pragma once
+
+#include "../../src/winui/Application.h"
+
+namespace program_windows {
+
+winui::Application& App();
+
+}  // namespace program_windows

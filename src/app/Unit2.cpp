@@ -85,8 +85,15 @@ SlotStates ReadSlotStates(const winui::IniFile& file) {
     return states;
 }
 
+// A path field can be given a line break (WM_SETTEXT keeps one in a single-line
+// edit; pasting keeps only the first line). The profile functions write it raw,
+// and the next read takes the rest as lines of their own: keys and sections
+// injected, the value changed. So the value is cut where pasting would cut it.
+static std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 void WriteSlotStates(const winui::IniFile& file, const SlotStates& states) {
-    for (const Slot& slot : kSlots) file.WriteString(kSettingsSection, slot.pathKey, states[slot.number - 1].path);
+    for (const Slot& slot : kSlots)
+        file.WriteString(kSettingsSection, slot.pathKey, FirstLine(states[slot.number - 1].path));
     for (const Slot& slot : kSlots)
         file.WriteString(kSettingsSection, slot.flagKey, states[slot.number - 1].enabled ? "1" : "0");
 }

@@ -9,6 +9,5 @@ build=${BUILD_DIR:-$root/build}
 [ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target kestrum_bench
 source "$root/scripts/wine-env.sh" "$build"
-trap kestrum_stop EXIT
 mkdir -p "$build/bench"
 wine "$build/bin/kestrum_bench.exe" "$@" </dev/null | tee "$build/bench/RESULTS.md"

@@ -8,7 +8,6 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh" --target Kestrum
 headless=; [ -z "${DISPLAY:-}" ] && headless=1
 source "$root/scripts/wine-env.sh" "$build"
-trap kestrum_stop EXIT
 
 if [ -z "$headless" ]; then
     wine "$build/bin/Kestrum.exe"

@@ -10,7 +10,6 @@ out=$root/docs/screenshots
 [ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target Kestrum shoot
 source "$root/scripts/wine-env.sh" "$build"
-trap kestrum_stop EXIT
 
 raw=$build/screenshots-bmp
 rm -rf "$raw"

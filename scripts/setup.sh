@@ -12,7 +12,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine wine32:i386 \
-         xvfb xauth x11-utils xdotool imagemagick locales fonts-dejavu-core; do
+         xvfb xauth x11-utils xdotool imagemagick locales fonts-dejavu-core fonts-wine; do
     have_pkg "$p" || need+=("$p")
 done
 

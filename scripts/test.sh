@@ -8,5 +8,4 @@ build=${BUILD_DIR:-$root/build}
 [ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh" "$build"
-trap kestrum_stop EXIT
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

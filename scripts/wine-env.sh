@@ -18,6 +18,9 @@ kestrum_stop() {
     fi
 }
 
+# Whatever happens next, what this script started is stopped on exit.
+trap kestrum_stop EXIT
+
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 90 190); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
@@ -31,6 +34,10 @@ fi
 if [ ! -f "$WINEPREFIX/.kestrum-ready" ]; then
     rm -rf "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
+    # The prefix's font list names Wine's own bitmap fonts (its "MS Sans
+    # Serif" among them) under windows\Fonts; without them there, Wine draws
+    # a wider look-alike and captions of designed widths get cut.
+    cp -n /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     # One virtual desktop: real frames and a stable foreground without a window manager.
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1

@@ -161,7 +161,7 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     // And the caption's close button.
     PressKey(VK_F1);
     ASSERT_EQ(at.session.App().WaitForWindow("О Программе"), about) << at.session.Evidence();
-    ASSERT_TRUE(ClickCaptionCloseButton(about)) << at.session.Evidence();
+    ASSERT_TRUE(ClickCloseButton(about)) << at.session.Evidence();
     ASSERT_TRUE(at.session.App().WaitForWindowGone("О Программе")) << at.session.Evidence();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(at.options) != FALSE; }));
     EXPECT_TRUE(::IsWindowVisible(at.options));

@@ -52,6 +52,14 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM data) {
     return TRUE;
 }
 
+BOOL CALLBACK CollectDropDown(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && ::IsWindowVisible(window) && ClassOf(window) == "#32768") search->found.push_back(window);
+    return TRUE;
+}
+
 BOOL CALLBACK CollectAnyTopLevel(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<WindowSearch*>(data);
     DWORD pid = 0;
@@ -350,16 +358,19 @@ bool CloseButtonPoint(HWND topLevel, POINT& point) {
         ::SendMessageTimeoutA(topLevel, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
         return hit;
     };
-    // Walk the middle of the caption bar from the right, where the close
-    // button sits, until the window itself says a point is its close button.
+    // Walk the rows above the client area (the caption, and a menu bar if
+    // there is one) from the right, where the close button sits, until the
+    // window itself says a point is its close button.
     const RECT window = ScreenRect(topLevel), client = ClientRectOnScreen(topLevel);
-    const int y = (window.top + client.top) / 2;
-    for (int x = window.right - 1; x > window.left; --x) {
-        if (hitAt(x, y) != HTCLOSE) continue;
-        int left = x;
-        while (left - 1 > window.left && hitAt(left - 1, y) == HTCLOSE) --left;
-        point = {(left + x) / 2, y};  // its middle, not its edge
-        return true;
+    for (int y = window.top + 1; y < client.top; ++y) {
+        for (int x = window.right - 1; x > window.left; --x) {
+            if (hitAt(x, y) != HTCLOSE) continue;
+            int left = x, bottom = y;
+            while (left - 1 > window.left && hitAt(left - 1, y) == HTCLOSE) --left;
+            while (bottom + 1 < client.top && hitAt(x, bottom + 1) == HTCLOSE) ++bottom;
+            point = {(left + x) / 2, (y + bottom) / 2};  // its middle, not its edge
+            return true;
+        }
     }
     return false;
 }
@@ -376,6 +387,12 @@ bool ClickCloseButton(HWND topLevel) {
     Send({MouseInput(point, MOUSEEVENTF_LEFTDOWN)});
     Send({MouseInput(beside, 0), MouseInput(beside, MOUSEEVENTF_LEFTUP)});
     return true;
+}
+
+std::vector<HWND> DropDowns(DWORD pid) {
+    WindowSearch search{pid, {}};
+    ::EnumWindows(CollectDropDown, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 std::string DescribeWindows(DWORD pid) {

@@ -114,6 +114,9 @@ bool CloseButtonPoint(HWND topLevel, POINT& point);
 // A real click on the caption close button; false when none was found.
 bool ClickCloseButton(HWND topLevel);
 
+// The visible drop-down menus (class "#32768") of a process.
+std::vector<HWND> DropDowns(DWORD pid);
+
 // The window tree of a process as text, for failure messages.
 std::string DescribeWindows(DWORD pid);
 // A BMP screenshot of the whole screen, kept for a failing case.

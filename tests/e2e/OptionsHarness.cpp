@@ -40,19 +40,6 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-struct DropDownSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDropDown(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<DropDownSearch*>(data);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && ::IsWindowVisible(window) && ClassOf(window) == "#32768") search->found.push_back(window);
-    return TRUE;
-}
-
 }  // namespace
 
 std::vector<std::string> TabCaptions(HANDLE process, HWND tabControl) {
@@ -88,12 +75,6 @@ RECT TabRectOnScreen(HANDLE process, HWND tabControl, int index) {
 
 int SelectedTab(HWND tabControl) { return static_cast<int>(Send(tabControl, TCM_GETCURSEL, 0, 0)); }
 
-std::vector<HWND> DropDowns(DWORD pid) {
-    DropDownSearch search{pid, {}};
-    ::EnumWindows(CollectDropDown, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 bool MenuBarPoint(HWND topLevel, int dx, POINT& point) {
     const RECT client = ClientRectOnScreen(topLevel);
     const int x = client.left + dx;
@@ -107,22 +88,6 @@ bool MenuBarPoint(HWND topLevel, int dx, POINT& point) {
     if (!bottom) return false;
     point = {x, (top + bottom) / 2};
     return true;
-}
-
-bool ClickCaptionCloseButton(HWND topLevel) {
-    BringToFront(topLevel);
-    const RECT window = ScreenRect(topLevel), client = ClientRectOnScreen(topLevel);
-    for (int y = window.top + 1; y < client.top; ++y) {
-        for (int x = window.right - 2; x > window.right - 60; --x) {
-            if (Send(topLevel, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != HTCLOSE) continue;
-            int left = x, bottom = y;
-            while (Send(topLevel, WM_NCHITTEST, 0, MAKELPARAM(left - 1, y)) == HTCLOSE) --left;
-            while (Send(topLevel, WM_NCHITTEST, 0, MAKELPARAM(x, bottom + 1)) == HTCLOSE) ++bottom;
-            ClickAt({(left + x) / 2, (y + bottom) / 2});  // its middle, not its edge
-            return true;
-        }
-    }
-    return false;
 }
 
 bool InMenuMode(HWND topLevel) {

@@ -23,17 +23,10 @@ std::vector<std::string> TabCaptions(HANDLE process, HWND tabControl);
 RECT TabRectOnScreen(HANDLE process, HWND tabControl, int index);
 int SelectedTab(HWND tabControl);
 
-// The visible drop-down menus (class "#32768") of a process.
-std::vector<HWND> DropDowns(DWORD pid);
 // A point in the middle of the menu bar's height, `dx` pixels right of the
 // client area's left edge; the bar lies between the caption and the client
 // area, which the window tells by WM_NCHITTEST.
 bool MenuBarPoint(HWND topLevel, int dx, POINT& point);
-
-// A real click on the caption's close button of a window with a menu bar:
-// the middle of the band between the window's top and its client area is
-// the bar's, not the caption's, so every row of that band is asked.
-bool ClickCaptionCloseButton(HWND topLevel);
 
 // Whether the GUI thread of a window is in a menu's modal loop.
 bool InMenuMode(HWND topLevel);

@@ -285,7 +285,7 @@ const Closer kClosers[] = {
          Click(ok);
          return true;
      }},
-    {"caption close button", [](Session&, HWND options) { return ClickCaptionCloseButton(options); }},
+    {"caption close button", [](Session&, HWND options) { return ClickCloseButton(options); }},
 };
 
 TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
@@ -509,7 +509,7 @@ TEST(OptionsWindow, ReopeningGivesBackPageFocusSizeAndPlace) {
     ::SetWindowPos(options, nullptr, 200, 120, 520, 440, SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(WaitUntil([&] { return Show(ScreenRect(options)) == Show(200, 120, 520, 440); }, 5s));
 
-    ASSERT_TRUE(ClickCaptionCloseButton(options)) << session.Evidence();
+    ASSERT_TRUE(ClickCloseButton(options)) << session.Evidence();
     ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
     ASSERT_EQ(session.OpenOptions(), options) << "the same window comes back" << session.Evidence();
     EXPECT_EQ(Show(ScreenRect(options)), Show(200, 120, 520, 440));

@@ -166,26 +166,6 @@ bool MenuBarPoint(HWND topLevel, int dx, POINT& point) {
     return true;
 }
 
-struct DropDownSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDropDown(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<DropDownSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->pid && ::IsWindowVisible(window) && ClassOf(window) == "#32768") search->found.push_back(window);
-    return TRUE;
-}
-
-// The visible drop-down menus of a process.
-std::vector<HWND> DropDowns(DWORD pid) {
-    DropDownSearch search{pid, {}};
-    ::EnumWindows(CollectDropDown, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 void Require(bool condition, const std::string& what, const Launcher& app) {
     if (!condition) throw std::runtime_error(what + "\non screen:\n" + DescribeWindows(app.ProcessId()));
 }

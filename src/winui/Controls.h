@@ -27,8 +27,8 @@ struct ControlSpec {
 
 class Control {
 public:
-    Control(const ControlSpec& spec, Control* parent, HWND handle)
-        : name_(spec.name), kind_(spec.kind), tabOrder_(spec.tabOrder), parent_(parent), handle_(handle) {}
+    Control(const ControlSpec& row, Control* parent, HWND handle)
+        : name_(row.name), kind_(row.kind), tabOrder_(row.tabOrder), parent_(parent), handle_(handle) {}
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;

@@ -37,19 +37,19 @@ bool IsKeyDown(int key) { return ::GetKeyState(key) < 0; }
 
 }  // namespace
 
-Form::Form(Application& app, const FormSpec& spec, std::span<const ControlSpec> controls,
+Form::Form(Application& app, const FormSpec& description, std::span<const ControlSpec> controls,
            std::span<const MenuItemSpec> menu)
     : app_(app),
       scale_(app.Scale()),
-      border_(spec.border),
+      border_(description.border),
       font_(CreateFormFont(scale_.FontHeight(), false)),
       boldFont_(CreateFormFont(scale_.FontHeight(), true)) {
     if (!menu.empty()) menu_ = std::make_unique<MainMenu>(menu);
 
-    const DWORD style = StyleOf(spec.border);
-    RECT bounds{0, 0, scale_(spec.width), scale_(spec.height)};
-    if (spec.clientSize) ::AdjustWindowRectEx(&bounds, style, menu_ != nullptr, kFormExStyle);
-    const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, spec.caption, style, spec.left, spec.top,
+    const DWORD style = StyleOf(description.border);
+    RECT bounds{0, 0, scale_(description.width), scale_(description.height)};
+    if (description.clientSize) ::AdjustWindowRectEx(&bounds, style, menu_ != nullptr, kFormExStyle);
+    const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, description.caption, style, description.left, description.top,
                                           bounds.right - bounds.left, bounds.bottom - bounds.top, app.Handle(),
                                           menu_ ? menu_->Handle() : nullptr, app.Instance(), this);
     if (!window) {
@@ -66,24 +66,24 @@ Form::~Form() {
     window_.reset();
 }
 
-void Form::CreateControls(std::span<const ControlSpec> specs) {
+void Form::CreateControls(std::span<const ControlSpec> rows) {
     int id = kFirstControlId;
-    for (const ControlSpec& spec : specs) {
-        Control* parent = spec.parent ? &Find(spec.parent) : nullptr;
+    for (const ControlSpec& row : rows) {
+        Control* parent = row.parent ? &Find(row.parent) : nullptr;
         const HWND parentWindow = parent ? parent->Handle() : Handle();
-        HFONT font = spec.bold ? boldFont_.get() : font_.get();
+        HFONT font = row.bold ? boldFont_.get() : font_.get();
 
-        RECT r{scale_(spec.left), scale_(spec.top), 0, 0};
-        r.right = r.left + scale_(spec.width);
-        r.bottom = r.top + scale_(spec.height);
+        RECT r{scale_(row.left), scale_(row.top), 0, 0};
+        r.right = r.left + scale_(row.width);
+        r.bottom = r.top + scale_(row.height);
         const char* className = kContainerClass;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
-        switch (spec.kind) {
+        switch (row.kind) {
         case ControlKind::Label: {
             className = "STATIC";
             style |= SS_LEFTNOWORDWRAP;
-            const SIZE size = LabelSize(font, spec.text);
+            const SIZE size = LabelSize(font, row.text);
             r.right = r.left + size.cx;
             r.bottom = r.top + size.cy;
             break;
@@ -114,21 +114,21 @@ void Form::CreateControls(std::span<const ControlSpec> specs) {
             break;
         }
 
-        const char* text = spec.kind == ControlKind::Page ? "" : spec.text ? spec.text : "";
+        const char* text = row.kind == ControlKind::Page ? "" : row.text ? row.text : "";
         const HWND handle =
             ::CreateWindowExA(exStyle, className, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                               parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), app_.Instance(), nullptr);
-        if (!handle) throw std::runtime_error(std::string("cannot create control ") + spec.name);
+        if (!handle) throw std::runtime_error(std::string("cannot create control ") + row.name);
         // A control placed later lies on top of those placed before it.
         ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-        std::unique_ptr<Control> control = spec.kind == ControlKind::Notebook
-                                               ? std::make_unique<TabbedNotebook>(spec, parent, handle)
-                                               : std::make_unique<Control>(spec, parent, handle);
-        if (spec.kind == ControlKind::GroupBox) MarkAsGroupFrame(handle);
-        if (spec.kind == ControlKind::Edit) ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
-        if (spec.kind == ControlKind::Page) static_cast<TabbedNotebook*>(parent)->AddPage(control.get(), spec.text);
+        std::unique_ptr<Control> control = row.kind == ControlKind::Notebook
+                                               ? std::make_unique<TabbedNotebook>(row, parent, handle)
+                                               : std::make_unique<Control>(row, parent, handle);
+        if (row.kind == ControlKind::GroupBox) MarkAsGroupFrame(handle);
+        if (row.kind == ControlKind::Edit) ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
+        if (row.kind == ControlKind::Page) static_cast<TabbedNotebook*>(parent)->AddPage(control.get(), row.text);
         if (parent) parent->AddChild(control.get());
         controls_.push_back(std::move(control));
     }

@@ -35,7 +35,7 @@ struct FormSpec {
 
 class Form {
 public:
-    Form(Application& app, const FormSpec& form, std::span<const ControlSpec> controls,
+    Form(Application& app, const FormSpec& description, std::span<const ControlSpec> controls,
          std::span<const MenuItemSpec> menu = {});
     virtual ~Form();
     Form(const Form&) = delete;
@@ -77,7 +77,7 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls(std::span<const ControlSpec> specs);
+    void CreateControls(std::span<const ControlSpec> rows);
     Control* ControlOf(HWND handle) const;
     void CollectFocusChain(const Control* parent, std::vector<Control*>& chain) const;
     std::vector<Control*> FocusChain() const;

@@ -87,7 +87,7 @@ std::string ShortCutText(ShortCut shortcut) {
     return text;
 }
 
-MainMenu::MainMenu(std::span<const MenuItemSpec> specs) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
+MainMenu::MainMenu(std::span<const MenuItemSpec> rows) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
     // The bar beyond its last item is the system's to paint; it must be the
     // colour the items are drawn on, or the bar shows two. Windows takes the
     // background asked for here, Wine keeps its own, which BarColour names.
@@ -97,9 +97,9 @@ MainMenu::MainMenu(std::span<const MenuItemSpec> specs) : bar_(::CreateMenu()), 
     barInfo.hbrBack = ::GetSysColorBrush(BarColour());
     ::SetMenuInfo(bar_.get(), &barInfo);
     UINT nextId = 1;
-    for (const MenuItemSpec& spec : specs) {
-        MenuItem* parent = spec.parent ? &Item(spec.parent) : nullptr;
-        auto item = std::make_unique<MenuItem>(spec, parent, nextId++);
+    for (const MenuItemSpec& row : rows) {
+        MenuItem* parent = row.parent ? &Item(row.parent) : nullptr;
+        auto item = std::make_unique<MenuItem>(row, parent, nextId++);
 
         HMENU container = bar_.get();
         if (parent) {
@@ -124,7 +124,7 @@ MainMenu::MainMenu(std::span<const MenuItemSpec> specs) : bar_(::CreateMenu()), 
         info.fType = MFT_OWNERDRAW | (item->IsSeparator() ? MFT_SEPARATOR : 0);
         info.wID = item->Id();
         info.dwItemData = reinterpret_cast<ULONG_PTR>(item.get());
-        info.dwTypeData = const_cast<char*>(spec.caption);
+        info.dwTypeData = const_cast<char*>(row.caption);
         ::InsertMenuItemA(container, ::GetMenuItemCount(container), TRUE, &info);
         items_.push_back(std::move(item));
     }

@@ -36,8 +36,8 @@ struct MenuItemSpec {
 
 class MenuItem {
 public:
-    MenuItem(const MenuItemSpec& spec, MenuItem* parent, UINT id)
-        : name_(spec.name), caption_(spec.caption), shortcut_(spec.shortcut), parent_(parent), id_(id) {}
+    MenuItem(const MenuItemSpec& row, MenuItem* parent, UINT id)
+        : name_(row.name), caption_(row.caption), shortcut_(row.shortcut), parent_(parent), id_(id) {}
 
     const std::string& Name() const { return name_; }
     const std::string& Caption() const { return caption_; }

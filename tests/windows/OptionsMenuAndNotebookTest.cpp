@@ -221,9 +221,9 @@ protected:
     };
 
     ShortcutMatching() : menu(kItems) {
-        for (const auto& spec : kItems) {
-            const std::string name = spec.name;
-            menu.Item(spec.name).OnClick = [this, name] { clicked.push_back(name); };
+        for (const auto& row : kItems) {
+            const std::string name = row.name;
+            menu.Item(row.name).OnClick = [this, name] { clicked.push_back(name); };
         }
     }
 

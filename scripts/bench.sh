@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-[ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target kestrum_bench
 source "$root/scripts/wine-env.sh" "$build"
 mkdir -p "$build/bench"

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=$root/docs/screenshots
-[ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target Kestrum shoot
 source "$root/scripts/wine-env.sh" "$build"
 

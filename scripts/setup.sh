@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12, as root.
-# Idempotent: checks first, installs only what is missing.
+# Installs everything the build and the tests need on Debian 12. Idempotent:
+# it checks first and installs only what is missing, as root, or through sudo
+# when run as another user.
 set -euo pipefail
 
-need=()
+as_root() {
+    if [ "$(id -u)" = 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "setup: root is needed to run: $*" >&2
+        exit 1
+    fi
+}
+
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    apt_updated=
-fi
+# Wine runs the 32-bit program with its 32-bit part, from the i386 archive.
+dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
 
+need=()
 for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine wine32:i386 \
-         xvfb xauth x11-utils xdotool imagemagick locales fonts-dejavu-core fonts-wine; do
+         fonts-wine fonts-dejavu-core xvfb imagemagick locales; do
     have_pkg "$p" || need+=("$p")
 done
-
 if ((${#need[@]})); then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
 fi
 
 # Cyrillic texts show only under a Russian locale (ANSI code page 1251).
-if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
-    localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' || as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8

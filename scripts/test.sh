@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-[ "$(id -u)" = 0 ] && bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct StartRecord {
-    std::map<std::string, std::string> fields;  // exe, cmd, argc, arg0.., cwd, flags, show, priority, created, pid
+    std::map<std::string, std::string> fields;  // exe, cmd, argc, arg0.., cwd, flags, show, priority, created, pid, bits, wow64
 
     const std::string& operator[](const std::string& key) const;
     std::vector<std::string> Args() const;

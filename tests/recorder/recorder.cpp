@@ -3,8 +3,11 @@
 // One line per start is appended to the file named by KESTRUM_RECORDER_LOG
 // (or recorder.log beside the program): its own path, the raw command line,
 // the arguments as the C runtime splits them, the current directory, the
-// start-up flags and show value, the priority class and the moment the
-// process was created. KESTRUM_RECORDER_LINGER_MS keeps it running a while.
+// start-up flags and show value, the priority class, the moment the process
+// was created, and what kind of process it is: 32 or 64 bits, and whether it
+// is a 32-bit process on 64-bit Windows (WOW64). The same source builds the
+// 32-bit and the 64-bit copy. KESTRUM_RECORDER_LINGER_MS keeps it running a
+// while.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -56,7 +59,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     line += "\tpriority=" + Hex(::GetPriorityClass(::GetCurrentProcess()));
     line += "\tcreated=" +
             Hex((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
-    line += "\tpid=" + std::to_string(::GetCurrentProcessId()) + "\n";
+    line += "\tpid=" + std::to_string(::GetCurrentProcessId());
+    BOOL wow64 = FALSE;
+    const bool wowKnown = ::IsWow64Process(::GetCurrentProcess(), &wow64) != FALSE;
+    line += "\tbits=" + std::to_string(sizeof(void*) * 8);
+    line += "\twow64=" + std::string(wowKnown ? (wow64 ? "1" : "0") : "?") + "\n";
 
     std::string log = Environment("KESTRUM_RECORDER_LOG");
     if (log.empty()) {

@@ -21,7 +21,11 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
 
 need=()
+# The launch tests also run in a 64-bit prefix (wine64) with a 64-bit build
+# of the stand-in program (mingw-w64 for x86-64, its win32 thread model: it
+# links statically and needs no thread library).
 for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine wine32:i386 \
+         wine64 g++-mingw-w64-x86-64-win32 \
          fonts-wine fonts-dejavu-core xvfb imagemagick locales; do
     have_pkg "$p" || need+=("$p")
 done

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs the whole test suite
-# under Wine, on a virtual display when there is none. Extra arguments go to
-# ctest (for example -L unit, or -R Settings).
+# under Wine, on a virtual display when there is none; the launch tests also
+# in a 64-bit prefix on a virtual display of their own. Extra arguments go to
+# ctest (for example -L unit, -L e2e64, or -R Settings).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh" "$build"
+kestrum_wine64
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

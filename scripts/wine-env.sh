@@ -1,52 +1,106 @@
 # Sourced by the other scripts: a private Wine prefix inside the build tree,
 # the Russian locale, and a display (a virtual one when there is none).
 # Usage: source scripts/wine-env.sh BUILD_DIR
+# Then `kestrum_wine64` also readies the 64-bit prefix, on a display of its
+# own, for the tests that run there (see tests/wine64.sh).
 
 kestrum_build=${1:?build folder}
-export WINEPREFIX="$kestrum_build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win32
 export LC_ALL=ru_RU.UTF-8
 
-kestrum_xvfb_pid=
+kestrum_xvfb_pids=()
+kestrum_prefixes=()
 kestrum_stop() {
-    wineserver -k 2>/dev/null || true
-    if [ -n "$kestrum_xvfb_pid" ]; then
-        kill "$kestrum_xvfb_pid" 2>/dev/null || true
-        wait "$kestrum_xvfb_pid" 2>/dev/null || true
-    fi
+    local prefix pid
+    for prefix in "${kestrum_prefixes[@]}"; do
+        WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    done
+    for pid in "${kestrum_xvfb_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 
 # Whatever happens next, what this script started is stopped on exit.
 trap kestrum_stop EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+# Starts a virtual display and prints its name (":N"). Xvfb takes the first
+# free number itself and reports it once it accepts connections
+# (-displayfd), so two suites starting at the same moment never share one.
+kestrum_xvfb() {
+    local report pid number=
+    report=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$report" >/dev/null 2>&1 &
+    pid=$!
+    kestrum_xvfb_pids+=("$pid")
+    for _ in $(seq 300); do
+        # The number is written with a newline when the display is ready.
+        if [ "$(tail -c 1 "$report")" = "" ] && [ -s "$report" ]; then
+            number=$(head -n 1 "$report")
+            break
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
     done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    kestrum_xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-fi
+    rm -f "$report"
+    if [ -z "$number" ]; then
+        echo "wine-env: Xvfb did not start a display" >&2
+        return 1
+    fi
+    kestrum_display=":$number"
+}
 
-if [ ! -f "$WINEPREFIX/.kestrum-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+# Makes a prefix once per build tree (the marker says it is complete) and
+# gives it what it lacks on every call, so that older prefixes catch up too.
+kestrum_prefix() {
+    local prefix=$1 font
+    export WINEPREFIX="$prefix" WINEARCH=$2
+    kestrum_prefixes+=("$prefix")
+    if [ ! -f "$prefix/.kestrum-ready" ]; then
+        rm -rf "$prefix"
+        wineboot -i >/dev/null 2>&1
+        # One virtual desktop: real frames and a stable foreground without a window manager.
+        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+        wineserver -w
+        touch "$prefix/.kestrum-ready"
+    fi
     # The prefix's font list names Wine's own bitmap fonts (its "MS Sans
     # Serif" among them) under windows\Fonts; without them there, Wine draws
-    # a wider look-alike and captions of designed widths get cut.
-    cp -n /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-    # One virtual desktop: real frames and a stable foreground without a window manager.
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.kestrum-ready"
-fi
+    # a wider look-alike and captions of designed widths get cut. Caption
+    # buttons are letters of Marlett: without it they show as "r" and "0".
+    for font in /usr/share/wine/fonts/*.fon /usr/share/wine/fonts/marlett.ttf; do
+        [ -e "$prefix/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$prefix/drive_c/windows/Fonts/"
+    done
+}
 
-# Start the server, the desktop and Wine's services now, detached from any
-# pipe: a test runner that reads a program's output would otherwise wait for
-# the desktop process, which inherits the pipe and outlives the program.
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+# Starts the prefix's server, the desktop and Wine's services now, detached
+# from any pipe: a test runner that reads a program's output would otherwise
+# wait for the desktop process, which inherits the pipe and outlives the program.
+kestrum_wake() {
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+    kestrum_xvfb
+    export DISPLAY=$kestrum_display
+fi
+kestrum_prefix "$kestrum_build/wineprefix" win32
+kestrum_wake
+
+# The 64-bit prefix, as on 64-bit Windows, where the 32-bit launcher runs
+# under WOW64. It gets a virtual display of its own, so that its desktop and
+# the 32-bit one never compete for the keyboard focus when both run tests.
+kestrum_wine64() {
+    export KESTRUM_WINEPREFIX64="$kestrum_build/wineprefix64"
+    kestrum_xvfb
+    export KESTRUM_DISPLAY64=$kestrum_display
+    kestrum_prefixes+=("$KESTRUM_WINEPREFIX64")
+    (
+        export DISPLAY=$KESTRUM_DISPLAY64
+        kestrum_prefix "$KESTRUM_WINEPREFIX64" win64
+        kestrum_wake
+    )
+}

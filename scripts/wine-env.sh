@@ -78,8 +78,18 @@ kestrum_prefix() {
 # Starts the prefix's server, the desktop and Wine's services now, detached
 # from any pipe: a test runner that reads a program's output would otherwise
 # wait for the desktop process, which inherits the pipe and outlives the program.
+# Wine closes a desktop about a second after the last program on it exits,
+# and the next program then starts it again, holding that runner's pipe: so a
+# program that waits on a pipe nobody writes to keeps the desktop open until
+# the end (the server's -k ends it).
 kestrum_wake() {
+    local fifo
     wineserver -p
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    wine cmd /c "set /p keep=" <"$fifo" >/dev/null 2>&1 &
+    exec {kestrum_keeper}>"$fifo"
+    rm -f "$fifo"
     wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
 
@@ -94,13 +104,12 @@ kestrum_wake
 # under WOW64. It gets a virtual display of its own, so that its desktop and
 # the 32-bit one never compete for the keyboard focus when both run tests.
 kestrum_wine64() {
+    local prefix=$WINEPREFIX arch=$WINEARCH display=$DISPLAY
     export KESTRUM_WINEPREFIX64="$kestrum_build/wineprefix64"
     kestrum_xvfb
     export KESTRUM_DISPLAY64=$kestrum_display
-    kestrum_prefixes+=("$KESTRUM_WINEPREFIX64")
-    (
-        export DISPLAY=$KESTRUM_DISPLAY64
-        kestrum_prefix "$KESTRUM_WINEPREFIX64" win64
-        kestrum_wake
-    )
+    export DISPLAY=$KESTRUM_DISPLAY64
+    kestrum_prefix "$KESTRUM_WINEPREFIX64" win64
+    kestrum_wake
+    export WINEPREFIX=$prefix WINEARCH=$arch DISPLAY=$display
 }

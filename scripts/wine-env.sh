@@ -25,9 +25,9 @@ kestrum_stop() {
 # Whatever happens next, what this script started is stopped on exit.
 trap kestrum_stop EXIT
 
-# Starts a virtual display and prints its name (":N"). Xvfb takes the first
-# free number itself and reports it once it accepts connections
-# (-displayfd), so two suites starting at the same moment never share one.
+# Starts a virtual display and leaves its name (":N") in kestrum_display.
+# Xvfb takes the first free number itself and reports it once it accepts
+# connections (-displayfd), so two suites starting together never share one.
 kestrum_xvfb() {
     local report pid number=
     report=$(mktemp)
@@ -69,8 +69,10 @@ kestrum_prefix() {
     # The prefix's font list names Wine's own bitmap fonts (its "MS Sans
     # Serif" among them) under windows\Fonts; without them there, Wine draws
     # a wider look-alike and captions of designed widths get cut. Caption
-    # buttons are letters of Marlett: without it they show as "r" and "0".
+    # buttons and the tab arrows are symbols of Marlett: without that font
+    # they show as letters (the close button as "r").
     for font in /usr/share/wine/fonts/*.fon /usr/share/wine/fonts/marlett.ttf; do
+        [ -e "$font" ] || continue
         [ -e "$prefix/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$prefix/drive_c/windows/Fonts/"
     done
 }

@@ -14,8 +14,8 @@ class TForm2 : public winui::Form {
 public:
     explicit TForm2(winui::Application& app);
 
-    winui::Control& CheckBox(int slot) const { return *checkBoxes_[slot - 1]; }
-    winui::Control& Edit(int slot) const { return *edits_[slot - 1]; }
+    winui::Control& CheckBox(int slot) const;
+    winui::Control& Edit(int slot) const;
     // What the controls hold right now.
     SlotStates CurrentSlotStates() const;
 
@@ -26,10 +26,6 @@ public:
 
 protected:
     void FormDestroy() override;
-
-private:
-    std::array<winui::Control*, kSlotCount> checkBoxes_{};
-    std::array<winui::Control*, kSlotCount> edits_{};
 };
 
 extern TForm2* Form2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../src/app/Unit1.h"
+#include "../../src/app/Unit2.form.h"
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.h"
 #include "../../src/winui/MainMenu.h"
@@ -94,7 +95,13 @@ TEST(OptionsNotebookInside, EachSlotsControlsStandOnItsOwnPage) {
         EXPECT_EQ(Form2->CheckBox(slot).Parent(), &group);
         EXPECT_EQ(Form2->Edit(slot).Name(), "Edit" + std::to_string(slot));
         EXPECT_EQ(Form2->CheckBox(slot).Name(), "CheckBox" + std::to_string(slot));
+        const winui::Control& prompt = Form2->At(Form2Row::Label(slot));
+        EXPECT_EQ(prompt.Kind(), winui::ControlKind::Label);
+        EXPECT_EQ(prompt.Name(), kSlotLayouts[slot - 1].label);
+        EXPECT_EQ(prompt.Parent(), pages[position - 1]);
     }
+    EXPECT_EQ(Form2->At(Form2Row::GroupBox1).Name(), "GroupBox1");
+    EXPECT_EQ(Form2->At(Form2Row::Page1).Name(), "Page1");
 }
 
 TEST(OptionsNotebookInside, PagesChangeOneAtATimeAndComeRound) {

@@ -43,6 +43,12 @@ WindowKind WindowKindOf(ControlKind kind) {
     return {kContainerClass, child, 0};
 }
 
+[[noreturn]] void DescriptionError(const char* what, std::string_view name) {
+    std::string message(what);
+    message.append(name);
+    throw std::logic_error(message);
+}
+
 bool IsContainer(ControlKind kind) { return kind == ControlKind::GroupBox || kind == ControlKind::Page; }
 
 }  // namespace
@@ -50,12 +56,9 @@ bool IsContainer(ControlKind kind) { return kind == ControlKind::GroupBox || kin
 ControlTree::ControlTree(std::span<const ControlSpec> rows) {
     for (const ControlSpec& row : rows) {
         Control* parent = row.parent ? &Find(row.parent) : nullptr;
-        if (row.kind == ControlKind::Page) {
-            if (!parent || parent->Kind() != ControlKind::Notebook)
-                throw std::logic_error(std::string("page ") + row.name + " needs a notebook");
-        } else if (parent && !IsContainer(parent->Kind())) {
-            throw std::logic_error(std::string(row.parent) + " cannot hold " + row.name);
-        }
+        const bool fits = row.kind == ControlKind::Page ? parent && parent->Kind() == ControlKind::Notebook
+                                                        : !parent || IsContainer(parent->Kind());
+        if (!fits) DescriptionError("no place for control ", row.name);
         std::unique_ptr<Control> control;
         if (row.kind == ControlKind::Notebook) {
             control = std::make_unique<TabbedNotebook>(row, parent);
@@ -64,8 +67,12 @@ ControlTree::ControlTree(std::span<const ControlSpec> rows) {
         } else {
             control = std::make_unique<Control>(row, parent);
         }
-        if (row.kind == ControlKind::Page) static_cast<TabbedNotebook*>(parent)->AddPage(control.get(), row.text);
-        if (parent) parent->AddChild(control.get());
+        if (row.kind == ControlKind::Page) static_cast<TabbedNotebook*>(parent)->AddPage(control.get());
+        if (parent) {
+            parent->AddChild(control.get());
+        } else {
+            InsertInTabOrder(topLevel_, control.get());
+        }
         controls_.push_back(std::move(control));
     }
 }
@@ -74,7 +81,7 @@ Control& ControlTree::Find(std::string_view name) const {
     for (const auto& control : controls_) {
         if (control->Name() == name) return *control;
     }
-    throw std::logic_error("no control " + std::string(name));
+    DescriptionError("no control ", name);
 }
 
 TabbedNotebook* ControlTree::Notebook() const {
@@ -82,14 +89,6 @@ TabbedNotebook* ControlTree::Notebook() const {
         if (control->Kind() == ControlKind::Notebook) return static_cast<TabbedNotebook*>(control.get());
     }
     return nullptr;
-}
-
-std::vector<Control*> ControlTree::TopLevel() const {
-    std::vector<Control*> top;
-    for (const auto& control : controls_) {
-        if (!control->Parent()) top.push_back(control.get());
-    }
-    return top;
 }
 
 SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& scale, Fonts fonts) {
@@ -116,7 +115,7 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
         const HWND handle = ::CreateWindowExA(kind.exStyle, kind.className, text.c_str(), kind.style, r.left, r.top,
                                               r.right - r.left, r.bottom - r.top, parentWindow,
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, object);
-        if (!handle) throw std::runtime_error("cannot create control " + control->Name());
+        if (!handle) throw std::runtime_error("cannot create a control");
         // A control placed later lies on top of those placed before it.
         ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

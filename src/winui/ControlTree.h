@@ -25,8 +25,8 @@ public:
     Control& At(std::size_t row) const { return *controls_.at(row); }
     Control& Find(std::string_view name) const;
     TabbedNotebook* Notebook() const;
-    // The controls placed on the form itself, in row order.
-    std::vector<Control*> TopLevel() const;
+    // The controls placed on the form itself, in tab order.
+    const std::vector<Control*>& TopLevel() const { return topLevel_; }
 
     struct Fonts {
         HFONT normal;
@@ -40,6 +40,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<Control*> topLevel_;
 };
 
 }  // namespace winui

@@ -22,6 +22,12 @@ void RegisterContainerClass(HINSTANCE instance) {
     RegisterWindowClass(wc);
 }
 
+void InsertInTabOrder(std::vector<Control*>& list, Control* control) {
+    auto at = list.end();
+    while (at != list.begin() && (*(at - 1))->TabOrder() > control->TabOrder()) --at;
+    list.insert(at, control);
+}
+
 Control::Control(const ControlSpec& row, Control* parent)
     : name_(row.name), kind_(row.kind), row_(row), parent_(parent), text_(row.text ? row.text : "") {}
 
@@ -160,17 +166,12 @@ void Container::PaintGroupFrame() const {
     ::EndPaint(window, &paint);
 }
 
-void TabbedNotebook::AddPage(Control* page, const char* caption) {
-    pages_.push_back(page);
-    captions_.emplace_back(caption ? caption : "");
-}
-
 void TabbedNotebook::Attach(HWND handle) {
     Control::Attach(handle);
-    for (std::size_t i = 0; i < captions_.size(); ++i) {
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
         TCITEMA item{};
         item.mask = TCIF_TEXT;
-        item.pszText = captions_[i].data();
+        item.pszText = const_cast<char*>(pages_[i]->Row().text ? pages_[i]->Row().text : "");
         ::SendMessageA(handle, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
     }
     // The pages are shown once they are made too (SetPageIndex).

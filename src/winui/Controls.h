@@ -34,6 +34,11 @@ struct ControlSpec {
 // is the one its constant names.
 constexpr bool RowIsNamed(const ControlSpec& row, std::string_view name) { return row.name == name; }
 
+class Control;
+// Inserts a control after every control of `list` whose tab order is not
+// greater than its own.
+void InsertInTabOrder(std::vector<Control*>& list, Control* control);
+
 class Control {
 public:
     Control(const ControlSpec& row, Control* parent);
@@ -51,8 +56,9 @@ public:
     const ControlSpec& Row() const { return row_; }
     int TabOrder() const { return row_.tabOrder; }
     Control* Parent() const { return parent_; }
+    // In tab order; children of the same tab order in row order.
     const std::vector<Control*>& Children() const { return children_; }
-    void AddChild(Control* child) { children_.push_back(child); }
+    void AddChild(Control* child) { InsertInTabOrder(children_, child); }
 
     // Whether the control takes the focus by the keyboard at all, and now.
     bool IsTabStop() const;
@@ -116,7 +122,8 @@ class TabbedNotebook : public Control {
 public:
     using Control::Control;
 
-    void AddPage(Control* page, const char* caption);
+    // The page's row text is its tab's caption.
+    void AddPage(Control* page) { pages_.push_back(page); }
     const std::vector<Control*>& Pages() const { return pages_; }
     int PageIndex() const;
     void SetPageIndex(int index);
@@ -135,7 +142,6 @@ public:
 
 private:
     std::vector<Control*> pages_;
-    std::vector<std::string> captions_;
     int pageIndex_ = 0;
 };
 

@@ -10,11 +10,8 @@ bool IsKeyDown(int key) { return ::GetKeyState(key) < 0; }
 
 }  // namespace
 
-void FocusNavigation::CollectFocusChain(const std::vector<Control*>& siblings, std::vector<Control*>& chain) const {
-    std::vector<Control*> children = siblings;
-    std::stable_sort(children.begin(), children.end(),
-                     [](const Control* a, const Control* b) { return a->TabOrder() < b->TabOrder(); });
-    for (Control* child : children) {
+void FocusNavigation::CollectFocusChain(const std::vector<Control*>& children, std::vector<Control*>& chain) const {
+    for (Control* child : children) {  // in tab order
         if (child->Kind() == ControlKind::Page) continue;  // only the active page, through its notebook
         if (child->TabOrder() < 0) continue;
         if (child->CanFocus()) chain.push_back(child);

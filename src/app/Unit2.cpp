@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "../winui/Text.h"
+#include "../winui/Paths.h"
 #include "Unit2.form.h"
 #include "Unit3.h"
 

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "Text.h"
+#include "ApplicationTitle.h"
+#include "ErrorText.h"
 #include "WindowProcedure.h"
 
 namespace winui {

@@ -19,10 +19,10 @@ public:
     // What the controls hold right now.
     SlotStates CurrentSlotStates() const;
 
-    void FormCreate();
-    void Button1Click();
-    void N4Click();
-    void N9Click();
+    void FormCreate();    // loads the settings into the controls
+    void Button1Click();  // "ОК" below the notebook: close
+    void N4Click();       // "Меню" > "Выход": close
+    void N9Click();       // "Help" > "О программе" (F1): the About window
 
 protected:
     void FormDestroy() override;

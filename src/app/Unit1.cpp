@@ -6,15 +6,17 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(winui::Application& app) : Form(app, kForm1, kForm1Controls) {
-    Find("Button1").OnClick = [this] { Button1Click(); };
-    Find("Button2").OnClick = [this] { Button2Click(); };
+    At(Form1Row::Button1).OnClick = [this] { Button1Click(); };
+    At(Form1Row::Button2).OnClick = [this] { Button2Click(); };
 }
 
+// "OK": the launch run, then the program closes.
 void TForm1::Button1Click() {
     LaunchRun(Form2->CurrentSlotStates());
     Close();
 }
 
+// "Настройки": the options window.
 void TForm1::Button2Click() { Form2->ShowModal(); }
 
 bool IsExistingFile(const std::string& path) {

@@ -10,8 +10,8 @@ class TForm1 : public winui::Form {
 public:
     explicit TForm1(winui::Application& app);
 
-    void Button1Click();
-    void Button2Click();
+    void Button1Click();  // "OK": the launch run, then close
+    void Button2Click();  // "Настройки": the options window
 };
 
 extern TForm1* Form1;

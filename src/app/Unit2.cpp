@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "../winui/Text.h"
+#include "../winui/Paths.h"
 #include "Unit2.form.h"
 #include "Unit3.h"
 
@@ -37,17 +37,18 @@ std::vector<winui::ControlSpec> Form2Controls() {
     return rows;
 }
 
+static_assert(kForm2RowCount == 2 + (kSlotCount + 1) + 1 + 3 * kSlotCount);
+
 TForm2::TForm2(winui::Application& app) : Form(app, kForm2, Form2Controls(), kForm2Menu) {
-    for (const Slot& slot : kSlots) {
-        const SlotLayout& at = kSlotLayouts[slot.number - 1];
-        checkBoxes_[slot.number - 1] = &Find(at.checkBox);
-        edits_[slot.number - 1] = &Find(at.edit);
-    }
-    Find("Button1").OnClick = [this] { Button1Click(); };
-    Menu()->Item("N4").OnClick = [this] { N4Click(); };
-    Menu()->Item("N9").OnClick = [this] { N9Click(); };
+    At(Form2Row::Button1).OnClick = [this] { Button1Click(); };
+    Menu()->At(Form2MenuRow::N4).OnClick = [this] { N4Click(); };
+    Menu()->At(Form2MenuRow::N9).OnClick = [this] { N9Click(); };
     Invoke([this] { FormCreate(); });
 }
+
+winui::Control& TForm2::CheckBox(int slot) const { return At(Form2Row::CheckBox(slot)); }
+
+winui::Control& TForm2::Edit(int slot) const { return At(Form2Row::Edit(slot)); }
 
 SlotStates TForm2::CurrentSlotStates() const {
     SlotStates states;
@@ -65,10 +66,13 @@ void TForm2::FormCreate() {
 
 void TForm2::FormDestroy() { WriteSlotStates(winui::IniFile(SettingsFilePath()), CurrentSlotStates()); }
 
+// "ОК" below the notebook.
 void TForm2::Button1Click() { Close(); }
 
+// "Меню" > "Выход".
 void TForm2::N4Click() { Close(); }
 
+// "Help" > "О программе" (F1): the About window.
 void TForm2::N9Click() { Form3->ShowModal(); }
 
 std::string SettingsFilePath() {

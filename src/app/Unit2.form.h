@@ -6,8 +6,9 @@
 
 #include "../winui/Form.h"
 #include "../winui/MainMenu.h"
+#include "SlotTable.h"
 
-inline constexpr winui::FormSpec kForm2 = {"Опции", winui::BorderStyle::SizeableToolWindow, 347, 145, 473, 408, false};
+inline constexpr winui::FormSpec kForm2 = {"Опции", winui::BorderStyle::SizeableToolWindow, 347, 145, 473, 408, winui::SizeOf::Window};
 
 inline constexpr winui::ControlSpec kForm2Frame[] = {
     {winui::ControlKind::Notebook, "TabbedNotebook1", nullptr, 16, 8, 433, 281, nullptr, 0},
@@ -62,3 +63,25 @@ inline constexpr winui::MenuItemSpec kForm2Menu[] = {
 // The rows of the whole window: frame, pages in page order, the check boxes,
 // then each slot page's prompt and path field.
 std::vector<winui::ControlSpec> Form2Controls();
+
+// The rows of Form2Controls() by name: the frame, the pages, the group box,
+// the check boxes in slot order, then each slot's prompt and path field.
+struct Form2Row {
+    enum : std::size_t { TabbedNotebook1, Button1, Page1, GroupBox1 = Page1 + kSlotCount + 1, FirstCheckBox };
+    static constexpr std::size_t CheckBox(int slot) { return FirstCheckBox + static_cast<std::size_t>(slot - 1); }
+    static constexpr std::size_t Label(int slot) { return CheckBox(kSlotCount) + 1 + 2 * static_cast<std::size_t>(slot - 1); }
+    static constexpr std::size_t Edit(int slot) { return Label(slot) + 1; }
+};
+inline constexpr std::size_t kForm2RowCount = Form2Row::Edit(kSlotCount) + 1;
+static_assert(winui::RowIsNamed(kForm2Frame[Form2Row::TabbedNotebook1], "TabbedNotebook1"));
+static_assert(winui::RowIsNamed(kForm2Frame[Form2Row::Button1], "Button1"));
+
+// The rows of kForm2Menu by name.
+struct Form2MenuRow {
+    enum : std::size_t { N1, N30, N4, Help1, N9 };
+};
+static_assert(winui::RowIsNamed(kForm2Menu[Form2MenuRow::N1], "N1"));
+static_assert(winui::RowIsNamed(kForm2Menu[Form2MenuRow::N30], "N30"));
+static_assert(winui::RowIsNamed(kForm2Menu[Form2MenuRow::N4], "N4"));
+static_assert(winui::RowIsNamed(kForm2Menu[Form2MenuRow::Help1], "Help1"));
+static_assert(winui::RowIsNamed(kForm2Menu[Form2MenuRow::N9], "N9"));

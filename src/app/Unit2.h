@@ -14,22 +14,18 @@ class TForm2 : public winui::Form {
 public:
     explicit TForm2(winui::Application& app);
 
-    winui::Control& CheckBox(int slot) const { return *checkBoxes_[slot - 1]; }
-    winui::Control& Edit(int slot) const { return *edits_[slot - 1]; }
+    winui::Control& CheckBox(int slot) const;
+    winui::Control& Edit(int slot) const;
     // What the controls hold right now.
     SlotStates CurrentSlotStates() const;
 
-    void FormCreate();
-    void Button1Click();
-    void N4Click();
-    void N9Click();
+    void FormCreate();    // loads the settings into the controls
+    void Button1Click();  // "ОК" below the notebook: close
+    void N4Click();       // "Меню" > "Выход": close
+    void N9Click();       // "Help" > "О программе" (F1): the About window
 
 protected:
     void FormDestroy() override;
-
-private:
-    std::array<winui::Control*, kSlotCount> checkBoxes_{};
-    std::array<winui::Control*, kSlotCount> edits_{};
 };
 
 extern TForm2* Form2;

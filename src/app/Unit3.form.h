@@ -4,7 +4,7 @@
 
 #include "../winui/Form.h"
 
-inline constexpr winui::FormSpec kForm3 = {"О Программе", winui::BorderStyle::ToolWindow, 287, 199, 289, 172, true};
+inline constexpr winui::FormSpec kForm3 = {"О Программе", winui::BorderStyle::ToolWindow, 287, 199, 289, 172, winui::SizeOf::ClientArea};
 
 inline constexpr winui::ControlSpec kForm3Controls[] = {
     {winui::ControlKind::GroupBox, "GroupBox1", nullptr, 8, 16, 273, 113, "", 0},
@@ -17,3 +17,11 @@ inline constexpr winui::ControlSpec kForm3Controls[] = {
      "Связь со мной icq 123456789\r    email author@example.org", -1, true},
     {winui::ControlKind::Button, "Button1", nullptr, 104, 136, 75, 25, "Закрыть", 1},
 };
+
+// The rows of kForm3Controls by name.
+struct Form3Row {
+    enum : std::size_t { GroupBox1, Label1, Label2, Label3, Label4, Label5, Button1 };
+};
+static_assert(winui::RowIsNamed(kForm3Controls[Form3Row::GroupBox1], "GroupBox1"));
+static_assert(winui::RowIsNamed(kForm3Controls[Form3Row::Label5], "Label5"));
+static_assert(winui::RowIsNamed(kForm3Controls[Form3Row::Button1], "Button1"));

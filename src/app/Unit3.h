@@ -7,7 +7,7 @@ class TForm3 : public winui::Form {
 public:
     explicit TForm3(winui::Application& app);
 
-    void Button1Click();
+    void Button1Click();  // "Закрыть": close
 };
 
 extern TForm3* Form3;

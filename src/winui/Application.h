@@ -1,7 +1,7 @@
 // The application object: owns the forms from creation to exit, runs the
-// message loop and modal loops, and shows the error box. Its own top-level
-// window carries the application title and the taskbar button; the forms
-// are tool windows owned by it.
+// message loop, and shows the error box. Its own top-level window carries
+// the application title and the taskbar button; the forms are tool windows
+// owned by it.
 #pragma once
 
 #include <windows.h>
@@ -12,22 +12,22 @@
 #include <vector>
 
 #include "Form.h"
-#include "Handles.h"
+#include "FormHost.h"
 #include "Scaling.h"
 
 namespace winui {
 
-class Application {
+class Application final : public FormHost {
 public:
     Application();
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    HINSTANCE Instance() const { return instance_; }
-    HWND Handle() const { return window_.get(); }
+    HINSTANCE Instance() const override { return instance_; }
+    HWND Handle() const override { return window_; }
     const std::string& Title() const { return title_; }
-    const Scaling& Scale() const { return scale_; }
+    const Scaling& Scale() const override { return scale_; }
 
     // Creates a form and keeps it until exit; the first one is the main form.
     template <typename T>
@@ -41,24 +41,26 @@ public:
     // Shows the main form and runs the message loop until Terminate.
     void Run();
     void Terminate();
-    // Destroys the forms in reverse order of creation.
+    // The end of the program: every form's destroy handler runs and the form
+    // is deleted, in reverse order of creation.
     void DestroyForms();
 
-    void ShowModal(Form& form);
-    // The error box: the message with its full stop, the title as caption.
-    void ShowException(const std::exception& error) const;
+    void ShowException(const std::exception& error) const override;
+    void ProcessMessage(MSG& message) override;
+    void FormClosed(const Form& form) override;
 
-    // One message of a loop: menu shortcuts and dialog keys first.
-    void ProcessMessage(MSG& message);
+    // For WindowProcedure.
+    void WindowCreated(HWND window) { window_ = window; }
+    void WindowGone() { window_ = nullptr; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     Form* FormOf(HWND window) const;
 
     HINSTANCE instance_;
     std::string title_;
     Scaling scale_;
-    WindowHandle window_;
+    HWND window_ = nullptr;  // kept by WindowProcedure; destroyed by the destructor
     std::vector<std::unique_ptr<Form>> forms_;
 };
 

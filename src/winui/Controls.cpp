@@ -5,23 +5,142 @@
 #include <algorithm>
 
 #include "Handles.h"
+#include "WindowProcedure.h"
 
 namespace winui {
 
 const char kContainerClass[] = "KestrumContainer";
 
-namespace {
+void RegisterContainerClass(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProcedure<Container>;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kContainerClass;
+    RegisterWindowClass(wc);
+}
 
-constexpr int kFontSlot = 0;        // window extra bytes: the font to draw with
-constexpr int kGroupFrameSlot = 1;  //                     non-zero for a group box
+void InsertInTabOrder(std::vector<Control*>& list, Control* control) {
+    auto at = list.end();
+    while (at != list.begin() && (*(at - 1))->TabOrder() > control->TabOrder()) --at;
+    list.insert(at, control);
+}
 
-void PaintGroupFrame(HWND window) {
+Control::Control(const ControlSpec& row, Control* parent)
+    : name_(row.name), kind_(row.kind), row_(row), parent_(parent), text_(row.text ? row.text : "") {}
+
+Control* Control::FromHandle(HWND window) {
+    // Only child windows carry their control; a form's window carries its form.
+    if (!window || !(::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return nullptr;
+    return reinterpret_cast<Control*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void Control::Attach(HWND handle) {
+    handle_ = handle;
+    if (kind_ != ControlKind::Page && kind_ != ControlKind::GroupBox) {
+        // Containers store their object through the window procedure.
+        ::SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    if (kind_ == ControlKind::CheckBox && checked_) ::SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
+    if (kind_ == ControlKind::Edit) ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
+}
+
+void Control::Detach() {
+    if (!handle_) return;
+    text_ = Text();
+    checked_ = Checked();
+    handle_ = nullptr;
+}
+
+bool Control::IsTabStop() const {
+    switch (kind_) {
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+    case ControlKind::Edit:
+    case ControlKind::Notebook:
+        return row_.tabOrder >= 0;
+    default:
+        return false;
+    }
+}
+
+bool Control::CanFocus() const {
+    return IsTabStop() && handle_ && ::IsWindowVisible(handle_) && ::IsWindowEnabled(handle_);
+}
+
+std::string Control::Text() const {
+    if (!handle_) return text_;
+    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(handle_)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void Control::SetText(const std::string& text) {
+    if (handle_) {
+        ::SetWindowTextA(handle_, text.c_str());
+    } else {
+        text_ = text;
+    }
+}
+
+bool Control::Checked() const {
+    if (!handle_) return checked_;
+    return ::SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Control::SetChecked(bool checked) {
+    if (handle_) {
+        ::SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    } else {
+        checked_ = checked;
+    }
+}
+
+RECT Control::BoundsInParent() const {
+    RECT bounds{};
+    if (!handle_) return bounds;
+    ::GetWindowRect(handle_, &bounds);
+    ::MapWindowPoints(nullptr, ::GetParent(handle_), reinterpret_cast<POINT*>(&bounds), 2);
+    return bounds;
+}
+
+const std::function<void()>* Control::HandlerOf(WORD notification) const {
+    if (notification == BN_CLICKED && OnClick) return &OnClick;
+    return nullptr;
+}
+
+LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        return ::SendMessageA(::GetAncestor(window_, GA_ROOT), message, wParam, lParam);
+    case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wParam);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    case WM_PAINT:
+        if (Kind() == ControlKind::GroupBox) {
+            PaintGroupFrame();
+            return 0;
+        }
+        break;
+    }
+    return ::DefWindowProcA(window_, message, wParam, lParam);
+}
+
+void Container::PaintGroupFrame() const {
+    const HWND window = window_;
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(window, &paint);
     RECT client;
     ::GetClientRect(window, &client);
-    const auto font = reinterpret_cast<HFONT>(::GetWindowLongPtrA(window, kFontSlot * sizeof(LONG_PTR)));
-    SelectedObject selected(dc, font);
+    SelectedObject selected(dc, font_);
     TEXTMETRICA metrics{};
     ::GetTextMetricsA(dc, &metrics);
 
@@ -32,9 +151,9 @@ void PaintGroupFrame(HWND window) {
     char caption[256];
     const int length = ::GetWindowTextA(window, caption, sizeof caption);
     if (length > 0) {
-        // The caption's indent and the gap that parts it from the frame line
-        // grow with the font, like every other length of the form.
-        const int indent = ::MulDiv(8, metrics.tmHeight, 13);
+        // The indent is scaled like every other length of the form; the gap
+        // that parts the caption from the frame line grows with the font.
+        const int indent = captionIndent_;
         const int gap = std::max(2, static_cast<int>(metrics.tmHeight) / 6);
         RECT text{indent, 0, client.right - indent, metrics.tmHeight};
         ::DrawTextA(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
@@ -47,91 +166,33 @@ void PaintGroupFrame(HWND window) {
     ::EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return ::SendMessageA(::GetAncestor(window, GA_ROOT), message, wParam, lParam);
-    case WM_SETFONT:
-        ::SetWindowLongPtrA(window, kFontSlot * sizeof(LONG_PTR), static_cast<LONG_PTR>(wParam));
-        return 0;
-    case WM_GETFONT:
-        return ::GetWindowLongPtrA(window, kFontSlot * sizeof(LONG_PTR));
-    case WM_PAINT:
-        if (::GetWindowLongPtrA(window, kGroupFrameSlot * sizeof(LONG_PTR))) {
-            PaintGroupFrame(window);
-            return 0;
-        }
-        break;
+void TabbedNotebook::Attach(HWND handle) {
+    Control::Attach(handle);
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(pages_[i]->Row().text ? pages_[i]->Row().text : "");
+        ::SendMessageA(handle, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
     }
-    return ::DefWindowProcA(window, message, wParam, lParam);
+    // The pages are shown once they are made too (SetPageIndex).
+    ::SendMessageA(handle, TCM_SETCURSEL, pageIndex_, 0);
 }
 
-}  // namespace
-
-void RegisterContainerClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ContainerProc;
-    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
-    wc.hInstance = instance;
-    wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kContainerClass;
-    ::RegisterClassExA(&wc);
+void TabbedNotebook::Detach() {
+    if (Handle()) pageIndex_ = PageIndex();
+    Control::Detach();
 }
 
-void MarkAsGroupFrame(HWND window) { ::SetWindowLongPtrA(window, kGroupFrameSlot * sizeof(LONG_PTR), 1); }
-
-bool Control::IsTabStop() const {
-    switch (kind_) {
-    case ControlKind::Button:
-    case ControlKind::CheckBox:
-    case ControlKind::Edit:
-    case ControlKind::Notebook:
-        return tabOrder_ >= 0;
-    default:
-        return false;
-    }
+int TabbedNotebook::PageIndex() const {
+    if (!Handle()) return pageIndex_;
+    return static_cast<int>(::SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
 }
-
-bool Control::CanFocus() const { return IsTabStop() && ::IsWindowVisible(handle_) && ::IsWindowEnabled(handle_); }
-
-std::string Control::Text() const {
-    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(handle_)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-void Control::SetText(const std::string& text) const { ::SetWindowTextA(handle_, text.c_str()); }
-
-bool Control::Checked() const { return ::SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void Control::SetChecked(bool checked) const {
-    ::SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-RECT Control::BoundsInParent() const {
-    RECT bounds;
-    ::GetWindowRect(handle_, &bounds);
-    ::MapWindowPoints(nullptr, ::GetParent(handle_), reinterpret_cast<POINT*>(&bounds), 2);
-    return bounds;
-}
-
-void TabbedNotebook::AddPage(Control* page, const char* caption) {
-    TCITEMA item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(caption);
-    ::SendMessageA(Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
-    pages_.push_back(page);
-}
-
-int TabbedNotebook::PageIndex() const { return static_cast<int>(::SendMessageA(Handle(), TCM_GETCURSEL, 0, 0)); }
 
 void TabbedNotebook::SetPageIndex(int index) {
+    if (!Handle()) {
+        pageIndex_ = index;
+        return;
+    }
     ::SendMessageA(Handle(), TCM_SETCURSEL, index, 0);
     SyncPages();
 }
@@ -148,6 +209,7 @@ Control* TabbedNotebook::ActivePage() const {
 }
 
 void TabbedNotebook::SyncPages() {
+    if (!Handle()) return;
     Control* active = ActivePage();
     // Keyboard focus must never stay on a page that is about to be hidden.
     const HWND focus = ::GetFocus();
@@ -160,8 +222,13 @@ void TabbedNotebook::SyncPages() {
     }
 }
 
+void TabbedNotebook::Notify(const NMHDR& header) {
+    if (header.code == static_cast<UINT>(TCN_SELCHANGE)) SyncPages();
+}
+
 RECT TabbedNotebook::PageArea() const {
-    RECT area;
+    RECT area{};
+    if (!Handle()) return area;
     ::GetClientRect(Handle(), &area);
     ::SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     return area;

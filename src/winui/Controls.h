@@ -1,11 +1,16 @@
 // The controls a form is made of, created from rows of a form description.
-// A control does not own its HWND: child windows go with their form's window.
+// A control object exists from the form's construction; its window only once
+// the form makes its windows. Until then the object keeps what the window
+// would show (text, check state, page), and hands it to the window when one
+// is made; reading a control gives its current state either way. A control
+// does not own its window: child windows go with their form's window.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winui {
@@ -25,41 +30,90 @@ struct ControlSpec {
     bool bold = false;
 };
 
+// For the static_asserts beside a description table: the row at an index
+// is the one its constant names.
+constexpr bool RowIsNamed(const ControlSpec& row, std::string_view name) { return row.name == name; }
+
+class Control;
+// Inserts a control after every control of `list` whose tab order is not
+// greater than its own.
+void InsertInTabOrder(std::vector<Control*>& list, Control* control);
+
 class Control {
 public:
-    Control(const ControlSpec& row, Control* parent, HWND handle)
-        : name_(row.name), kind_(row.kind), tabOrder_(row.tabOrder), parent_(parent), handle_(handle) {}
+    Control(const ControlSpec& row, Control* parent);
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
+    // The control's window, or nullptr while its form has made none.
     HWND Handle() const { return handle_; }
+    // The control whose window this is; nullptr for any other window.
+    static Control* FromHandle(HWND window);
+
     const std::string& Name() const { return name_; }
     ControlKind Kind() const { return kind_; }
-    int TabOrder() const { return tabOrder_; }
+    const ControlSpec& Row() const { return row_; }
+    int TabOrder() const { return row_.tabOrder; }
     Control* Parent() const { return parent_; }
+    // In tab order; children of the same tab order in row order.
     const std::vector<Control*>& Children() const { return children_; }
-    void AddChild(Control* child) { children_.push_back(child); }
+    void AddChild(Control* child) { InsertInTabOrder(children_, child); }
 
-    // Whether the control can take the focus by the keyboard at all.
+    // Whether the control takes the focus by the keyboard at all, and now.
     bool IsTabStop() const;
     bool CanFocus() const;
 
     std::string Text() const;
-    void SetText(const std::string& text) const;
+    void SetText(const std::string& text);
     bool Checked() const;
-    void SetChecked(bool checked) const;
+    void SetChecked(bool checked);
     RECT BoundsInParent() const;
 
     std::function<void()> OnClick;
 
+    // The handler a WM_COMMAND notification of this control runs, if any.
+    const std::function<void()>* HandlerOf(WORD notification) const;
+    // A WM_NOTIFY of this control.
+    virtual void Notify(const NMHDR&) {}
+
+    // From the control tree: the window is made and takes the state; the
+    // window is about to go and gives the state back.
+    virtual void Attach(HWND handle);
+    virtual void Detach();
+
 private:
     std::string name_;
     ControlKind kind_;
-    int tabOrder_;
+    ControlSpec row_;
     Control* parent_;
-    HWND handle_;
+    HWND handle_ = nullptr;
     std::vector<Control*> children_;
+    std::string text_;
+    bool checked_ = false;
+};
+
+// A group box's caption stands this far in from its left edge, at 96 dpi.
+inline constexpr int kGroupCaptionIndent = 8;
+
+// A page or a group box: a plain container that passes its children's
+// notifications on to the form; a group box draws an etched frame and its
+// caption.
+class Container : public Control {
+public:
+    using Control::Control;
+
+    void WindowCreated(HWND window) { window_ = window; }
+    void WindowGone() { window_ = nullptr; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    // A group box's caption indent in pixels, already scaled.
+    void SetCaptionIndent(int pixels) { captionIndent_ = pixels; }
+
+private:
+    void PaintGroupFrame() const;
+    HWND window_ = nullptr;  // from its first message on, before the tree attaches it
+    HFONT font_ = nullptr;
+    int captionIndent_ = kGroupCaptionIndent;
 };
 
 // The tabbed notebook: a tab row with one page per tab; only the active
@@ -68,7 +122,8 @@ class TabbedNotebook : public Control {
 public:
     using Control::Control;
 
-    void AddPage(Control* page, const char* caption);
+    // The page's row text is its tab's caption.
+    void AddPage(Control* page) { pages_.push_back(page); }
     const std::vector<Control*>& Pages() const { return pages_; }
     int PageIndex() const;
     void SetPageIndex(int index);
@@ -81,15 +136,17 @@ public:
     // Places every page on the page area.
     void LayoutPages() const;
 
+    void Notify(const NMHDR& header) override;
+    void Attach(HWND handle) override;
+    void Detach() override;
+
 private:
     std::vector<Control*> pages_;
+    int pageIndex_ = 0;
 };
 
-// Registers the window class of pages and group boxes: plain containers that
-// pass their children's notifications on to the form.
-void RegisterContainerClass(HINSTANCE instance);
+// The window class of pages and group boxes.
 extern const char kContainerClass[];
-// Makes a container draw itself as a group box: etched frame and caption.
-void MarkAsGroupFrame(HWND container);
+void RegisterContainerClass(HINSTANCE instance);
 
 }  // namespace winui

@@ -1,6 +1,10 @@
-// A form: one top-level window built from its description, with the
-// keyboard, focus, scrolling and error rules every window of the program
-// shares. A window's messages are all handled in HandleMessage.
+// A form: one top-level window built from its description. The form object
+// exists from start-up; its window and its controls' windows are made when
+// it is first shown or its handle is first asked for, and kept until the
+// form is destroyed. Here: the life cycle, showing and closing, the message
+// dispatch and the error boundary of every event handler. The controls
+// (ControlTree), the keyboard (FocusNavigation) and the scroll bars
+// (ScrollArea) are parts of their own.
 #pragma once
 
 #include <windows.h>
@@ -9,53 +13,63 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
-#include "Controls.h"
+#include "ControlTree.h"
+#include "FocusNavigation.h"
+#include "FormHost.h"
 #include "Handles.h"
 #include "MainMenu.h"
+#include "ModalLoop.h"
 #include "Scaling.h"
+#include "ScrollArea.h"
 
 namespace winui {
-
-class Application;
 
 enum class BorderStyle {
     ToolWindow,          // small caption bar, close button only, fixed size
     SizeableToolWindow,  // the same with a sizing border
 };
 
+// What the width and height of a form description measure.
+enum class SizeOf { Window, ClientArea };
+
 struct FormSpec {
     const char* caption;
     BorderStyle border;
     int left, top;      // on the screen, never scaled
     int width, height;  // pixels at 96 dpi
-    bool clientSize;    // width and height are the client area's, else the outer size
+    SizeOf size;
 };
 
 class Form {
 public:
-    Form(Application& app, const FormSpec& description, std::span<const ControlSpec> controls,
+    // Makes the control and menu objects; no window yet. A wrong description
+    // raises std::logic_error.
+    Form(FormHost& host, const FormSpec& description, std::span<const ControlSpec> controls,
          std::span<const MenuItemSpec> menu = {});
+    // Destroys the windows, if they were made.
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    HWND Handle() const { return window_.get(); }
-    Application& App() const { return app_; }
+    // The form's window; makes it and its controls' windows if there are none.
+    HWND Handle();
+    bool HandleAllocated() const { return window_ != nullptr; }
     const Scaling& Scale() const { return scale_; }
     MainMenu* Menu() const { return menu_.get(); }
-    Control& Find(std::string_view name) const;
-    TabbedNotebook* Notebook() const;
+    // A control by its row in the description, or by its name.
+    Control& At(std::size_t row) const { return controls_.At(row); }
+    Control& Find(std::string_view name) const { return controls_.Find(name); }
+    TabbedNotebook* Notebook() const { return controls_.Notebook(); }
 
     void Show();
     void Hide();
-    bool Visible() const { return ::IsWindowVisible(Handle()) != FALSE; }
-    bool IsModal() const { return modal_ == Modal::Running; }
+    bool Visible() const { return window_ && ::IsWindowVisible(window_); }
+    bool IsModal() const { return modal_ && modal_->Running(); }
     // Shows the form modally; returns when it is closed, hidden again.
     void ShowModal();
-    // A modal form ends its modal loop, the main form ends the application,
-    // any other form hides.
+    // A modal form ends its modal loop; any other form hides and tells its
+    // host (closing the main form ends the application).
     void Close();
 
     // Runs an event handler; an error it raises is shown in the error box.
@@ -65,44 +79,39 @@ public:
     // sees the key. True when the key press is used up.
     bool PreprocessKey(const MSG& message);
 
-    // Runs FormDestroy; the application calls it once, before deleting.
-    void Destroy();
+    // Runs the form's FormDestroy handler, once; the application calls it
+    // before it deletes the form. It destroys no window.
+    void RunDestroyHandler();
+
+    // For WindowProcedure.
+    void WindowCreated(HWND window) { window_ = window; }
+    void WindowGone();
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 protected:
     virtual void FormDestroy() {}
 
 private:
-    friend class Application;
-    enum class Modal { No, Running, Ended };
+    void CreateHandle();
+    void DestroyHandle();
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void ClickMenuItem(const MenuItem& item) const;
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls(std::span<const ControlSpec> rows);
-    Control* ControlOf(HWND handle) const;
-    void CollectFocusChain(const Control* parent, std::vector<Control*>& chain) const;
-    std::vector<Control*> FocusChain() const;
-    void MoveFocus(bool forward);
-    void OnActivate(bool active);
-    void UpdateScrollBars();
-    void ScrollTo(int bar, int position);
-    void OnScroll(int bar, int code);
-
-    Application& app_;
+    FormHost& host_;
+    FormSpec description_;
     Scaling scale_;
-    BorderStyle border_;
     FontHandle font_;
     FontHandle boldFont_;
     std::unique_ptr<MainMenu> menu_;
-    WindowHandle window_;
-    std::vector<std::unique_ptr<Control>> controls_;
-    HWND lastFocus_ = nullptr;
-    Modal modal_ = Modal::No;
-    SIZE content_{};   // extent of the controls, unscrolled
-    POINT scroll_{};   // current scroll position
-    bool sizing_ = false;
-    bool destroyed_ = false;
+    ControlTree controls_;
+    FocusNavigation focus_;
+    ScrollArea scroll_;
+    ModalLoop* modal_ = nullptr;  // while ShowModal runs
+    bool destroyHandlerRun_ = false;
+    HWND window_ = nullptr;       // kept by WindowProcedure: set at WM_NCCREATE, cleared at WM_NCDESTROY
 };
 
-extern const char kFormClass[];
+// Registers the window classes of forms and of their containers.
+void RegisterFormClasses(HINSTANCE instance, HICON icon);
 
 }  // namespace winui

@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
 #include "Error.h"
-#include "Text.h"
+#include "IntegerText.h"
 
 namespace winui {
 

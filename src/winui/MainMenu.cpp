@@ -88,6 +88,7 @@ std::string ShortCutText(ShortCut shortcut) {
 }
 
 MainMenu::MainMenu(std::span<const MenuItemSpec> rows) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
+    if (!bar_) throw std::runtime_error("cannot create a menu");
     // The bar beyond its last item is the system's to paint; it must be the
     // colour the items are drawn on, or the bar shows two. Windows takes the
     // background asked for here, Wine keeps its own, which BarColour names.
@@ -145,31 +146,24 @@ MenuItem* MainMenu::Find(const std::vector<MenuItem*>& items, ShortCut shortcut)
     return nullptr;
 }
 
-void MainMenu::Click(MenuItem& item, const Invoker& invoke) {
-    if (item.OnClick) invoke(item.OnClick);
-}
-
-bool MainMenu::IsShortCut(ShortCut shortcut, const Invoker& invoke) {
-    if ((shortcut & 0xFF) == 0) return false;
+std::optional<MainMenu::ShortCutMatch> MainMenu::ItemsClickedBy(ShortCut shortcut) const {
+    if ((shortcut & 0xFF) == 0) return std::nullopt;
     MenuItem* found = Find(barItems_, shortcut);
-    if (!found) return false;
+    if (!found) return std::nullopt;
 
-    std::vector<MenuItem*> path;  // the bar item first, the found item last
-    for (MenuItem* item = found; item; item = item->Parent()) path.insert(path.begin(), item);
-    for (MenuItem* item : path) {
-        if (!item->Enabled()) return true;
+    ShortCutMatch match;  // the bar item first, the found item last
+    for (MenuItem* item = found; item; item = item->Parent()) {
+        if (!item->Enabled()) return ShortCutMatch{};
+        match.clicks.insert(match.clicks.begin(), item);
     }
-    for (MenuItem* item : path) Click(*item, invoke);
-    return true;
+    return match;
 }
 
-bool MainMenu::Command(UINT id, const Invoker& invoke) {
-    for (auto& item : items_) {
-        if (item->Id() != id) continue;
-        if (item->Enabled()) Click(*item, invoke);
-        return true;
+MenuItem* MainMenu::ItemOfCommand(UINT id) const {
+    for (const auto& item : items_) {
+        if (item->Id() == id) return item->Enabled() ? item.get() : nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 void MainMenu::Measure(HWND window, MEASUREITEMSTRUCT& measure) const {

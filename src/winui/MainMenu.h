@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Handles.h"
@@ -33,6 +35,9 @@ struct MenuItemSpec {
     const char* caption; // "-" for a separator line
     ShortCut shortcut = 0;
 };
+
+// For the static_asserts beside a description table.
+constexpr bool RowIsNamed(const MenuItemSpec& row, std::string_view name) { return row.name == name; }
 
 class MenuItem {
 public:
@@ -74,17 +79,21 @@ public:
 
     HMENU Handle() const { return bar_.get(); }
     MenuItem& Item(const char* name);
+    // The item of a description row, by its place in the description.
+    MenuItem& At(std::size_t row) const { return *items_.at(row); }
     const std::vector<MenuItem*>& BarItems() const { return barItems_; }
 
-    // Handlers run through `invoke`, which keeps errors inside the window.
-    using Invoker = std::function<void(const std::function<void()>&)>;
-
-    // Compares a shortcut with every item, depth-first in menu order, and
-    // clicks the first that has it (its parents first), unless it or a parent
-    // is disabled. True when an item had it: the key press is used up then.
-    bool IsShortCut(ShortCut shortcut, const Invoker& invoke);
-    // WM_COMMAND of a drop-down item.
-    bool Command(UINT id, const Invoker& invoke);
+    // The items a shortcut clicks, parents first: it is compared with every
+    // item, depth-first in menu order, and the first that has it wins. When
+    // that item or a parent is disabled the key is used up but clicks
+    // nothing. No answer when no item has the shortcut.
+    struct ShortCutMatch {
+        std::vector<MenuItem*> clicks;
+    };
+    std::optional<ShortCutMatch> ItemsClickedBy(ShortCut shortcut) const;
+    // The item a WM_COMMAND of a drop-down clicks; nullptr when it is
+    // disabled or the id is none of ours.
+    MenuItem* ItemOfCommand(UINT id) const;
 
     // The owner-drawing messages, from the form's window procedure.
     void Measure(HWND window, MEASUREITEMSTRUCT& measure) const;
@@ -92,8 +101,7 @@ public:
     LRESULT MenuChar(char key, HMENU menu) const;
 
 private:
-    MenuItem* Find(const std::vector<MenuItem*>& items, ShortCut shortcut);
-    static void Click(MenuItem& item, const Invoker& invoke);
+    static MenuItem* Find(const std::vector<MenuItem*>& items, ShortCut shortcut);
 
     std::vector<std::unique_ptr<MenuItem>> items_;
     std::vector<MenuItem*> barItems_;

@@ -360,7 +360,9 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
         return found;
     };
     const auto closeMenu = [&] {
-        for (int i = 0; i < 3 && InMenuMode(options); ++i) {
+        // Wine shows the clicked item's drop-down a moment before it flags the
+        // thread as in menu mode: a visible drop-down counts as menu mode too.
+        for (int i = 0; i < 3 && (InMenuMode(options) || !DropDowns(pid).empty()); ++i) {
             PressKey(VK_ESCAPE);
             WaitUntil([&] { return DropDowns(pid).empty(); }, 3s);
         }

@@ -110,10 +110,40 @@ ExpectedSlots ExpectedSlotsOf(const std::string& settingsPath) {
     return slots;
 }
 
+namespace {
+
+// The options and About windows are made when first shown: open each once,
+// as a user would, and close it again, so that they exist from then on.
+void OpenOptionsAndAboutOnce(const e2e::Launcher& launcher) {
+    const HWND settings = e2e::FindChild(launcher.FindWindowNow("Kestrum"), "Button", "Настройки");
+    if (!settings) return;
+    ::PostMessageA(settings, BM_CLICK, 0, 0);
+    const HWND options = launcher.WaitForWindow("Опции");
+    if (!options) return;
+    ::PostMessageA(options, WM_KEYDOWN, VK_F1, 0);
+    if (const HWND about = launcher.WaitForWindow("О Программе")) {
+        ::PostMessageA(e2e::FindChild(about, "Button", "Закрыть"), BM_CLICK, 0, 0);
+        launcher.WaitForWindowGone("О Программе");
+    }
+    ::PostMessageA(e2e::FindChild(options, "Button", "ОК"), BM_CLICK, 0, 0);
+    launcher.WaitForWindowGone("Опции");
+}
+
+HWND OptionsWindow(const e2e::Launcher& launcher) {
+    for (HWND window : launcher.AllWindows()) {
+        if (e2e::TextOf(window) == "Опции") return window;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 OptionsControls FindOptionsControls(const e2e::Launcher& launcher) {
     OptionsControls found;
-    for (HWND window : launcher.AllWindows()) {
-        if (e2e::TextOf(window) == "Опции") found.window = window;
+    found.window = OptionsWindow(launcher);
+    if (!found.window) {
+        OpenOptionsAndAboutOnce(launcher);
+        found.window = OptionsWindow(launcher);
     }
     if (!found.window) return found;
     const auto byPlacement = [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); };

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "../../src/winui/Text.h"
+#include "../../src/winui/ApplicationTitle.h"
+#include "../../src/winui/ErrorText.h"
+#include "../../src/winui/IntegerText.h"
+#include "../../src/winui/Paths.h"
 
 namespace {
 

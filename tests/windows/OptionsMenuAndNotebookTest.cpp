@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../../src/app/Unit1.h"
+#include "../../src/app/Unit2.form.h"
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.h"
 #include "../../src/winui/MainMenu.h"
@@ -63,6 +65,7 @@ MENUITEMINFOA MenuItemAt(HMENU menu, UINT position, char (&text)[256]) {
 
 TEST(OptionsNotebookInside, TabCaptionsStandInPageOrder) {
     program_windows::App();
+    Form2->Handle();  // its windows are made when first needed
     winui::TabbedNotebook* notebook = Form2->Notebook();
     ASSERT_NE(notebook, nullptr);
     const HWND tabs = notebook->Handle();
@@ -76,6 +79,7 @@ TEST(OptionsNotebookInside, TabCaptionsStandInPageOrder) {
 
 TEST(OptionsNotebookInside, EachSlotsControlsStandOnItsOwnPage) {
     program_windows::App();
+    Form2->Handle();  // its windows are made when first needed
     winui::TabbedNotebook* notebook = Form2->Notebook();
     ASSERT_NE(notebook, nullptr);
     const auto& pages = notebook->Pages();
@@ -91,11 +95,18 @@ TEST(OptionsNotebookInside, EachSlotsControlsStandOnItsOwnPage) {
         EXPECT_EQ(Form2->CheckBox(slot).Parent(), &group);
         EXPECT_EQ(Form2->Edit(slot).Name(), "Edit" + std::to_string(slot));
         EXPECT_EQ(Form2->CheckBox(slot).Name(), "CheckBox" + std::to_string(slot));
+        const winui::Control& prompt = Form2->At(Form2Row::Label(slot));
+        EXPECT_EQ(prompt.Kind(), winui::ControlKind::Label);
+        EXPECT_EQ(prompt.Name(), kSlotLayouts[slot - 1].label);
+        EXPECT_EQ(prompt.Parent(), pages[position - 1]);
     }
+    EXPECT_EQ(Form2->At(Form2Row::GroupBox1).Name(), "GroupBox1");
+    EXPECT_EQ(Form2->At(Form2Row::Page1).Name(), "Page1");
 }
 
 TEST(OptionsNotebookInside, PagesChangeOneAtATimeAndComeRound) {
     program_windows::App();
+    Form2->Handle();  // its windows are made when first needed
     winui::TabbedNotebook* notebook = Form2->Notebook();
     ASSERT_NE(notebook, nullptr);
     const auto shownPages = [&] {
@@ -227,9 +238,13 @@ protected:
         }
     }
 
+    // Clicks what the menu says the shortcut clicks, as the form does.
     bool Press(ShortCut shortcut) {
         clicked.clear();
-        return menu.IsShortCut(shortcut, [](const std::function<void()>& handler) { handler(); });
+        const auto match = menu.ItemsClickedBy(shortcut);
+        if (!match) return false;
+        for (const winui::MenuItem* item : match->clicks) item->OnClick();
+        return true;
     }
 
     winui::MainMenu menu;
@@ -274,17 +289,25 @@ TEST_F(ShortcutMatching, DisabledItemOrParentClicksNothingButUsesTheKeyUp) {
 
 TEST(OptionsMenuInside, CtrlAIsUsedUpByTheMenuAndF1ClicksOnlyTheAboutItem) {
     program_windows::App();
+    Form2->Handle();
     winui::MainMenu* menu = Form2->Menu();
     ASSERT_NE(menu, nullptr);
-    int handlersRun = 0;
-    const auto count = [&](const std::function<void()>&) { ++handlersRun; };  // not run: F1 would open a window
-    EXPECT_TRUE(menu->IsShortCut(kCtrl | 'A', count));
-    EXPECT_EQ(handlersRun, 0) << "N1 does nothing of its own";
-    EXPECT_TRUE(menu->IsShortCut(VK_F1, count));
-    EXPECT_EQ(handlersRun, 1) << "N9, whose parent Help1 has no handler";
-    EXPECT_FALSE(menu->IsShortCut('A', count));
-    EXPECT_FALSE(menu->IsShortCut(kShift | VK_F1, count));
-    EXPECT_FALSE(menu->IsShortCut(VK_ESCAPE, count));
+    const auto clickedBy = [&](ShortCut shortcut) -> std::optional<std::vector<std::string>> {
+        const auto match = menu->ItemsClickedBy(shortcut);
+        if (!match) return std::nullopt;
+        std::vector<std::string> names;
+        for (const winui::MenuItem* item : match->clicks) names.push_back(item->Name());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(clickedBy(kCtrl | 'A'), Names{"N1"});
+    EXPECT_FALSE(menu->Item("N1").OnClick) << "N1 does nothing of its own";
+    EXPECT_EQ(clickedBy(VK_F1), (Names{"Help1", "N9"}));
+    EXPECT_FALSE(menu->Item("Help1").OnClick);
+    EXPECT_TRUE(menu->Item("N9").OnClick);
+    EXPECT_EQ(clickedBy('A'), std::nullopt);
+    EXPECT_EQ(clickedBy(kShift | VK_F1), std::nullopt);
+    EXPECT_EQ(clickedBy(VK_ESCAPE), std::nullopt);
 
     // The form looks at the key before the path field does.
     BYTE keys[256] = {};

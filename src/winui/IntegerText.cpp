@@ -1,22 +1,10 @@
-#include "Text.h"
+#include "IntegerText.h"
+
+#include <string>
 
 namespace winui {
 
 namespace {
-
-// Offset just past the last '\' or ':' that is a character of its own, or 0.
-std::size_t FolderLength(std::string_view path, UINT codePage) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto byte = static_cast<BYTE>(path[i]);
-        if (i + 1 < path.size() && ::IsDBCSLeadByteEx(codePage, byte)) {
-            ++i;  // the next byte is a trail byte: never a separator
-            continue;
-        }
-        if (byte == '\\' || byte == ':') end = i + 1;
-    }
-    return end;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -26,26 +14,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-std::string DirectoryOf(std::string_view path, UINT codePage) {
-    return std::string(path.substr(0, FolderLength(path, codePage)));
-}
-
-std::string FileNameOf(std::string_view path, UINT codePage) {
-    return std::string(path.substr(FolderLength(path, codePage)));
-}
-
-std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage) {
-    std::string title = FileNameOf(exePath, codePage);
-    if (const auto dot = title.find('.'); dot != std::string::npos) title.resize(dot);
-    if (title.size() > 1) ::CharLowerBuffA(title.data() + 1, static_cast<DWORD>(title.size() - 1));
-    return title;
-}
-
-std::string WithFullStop(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    return message;
-}
 
 std::optional<std::int32_t> ParseInteger(std::string_view input) {
     std::string text(input);

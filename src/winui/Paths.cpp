@@ -1,0 +1,31 @@
+#include "Paths.h"
+
+namespace winui {
+
+namespace {
+
+// Offset just past the last '\' or ':' that is a character of its own, or 0.
+std::size_t FolderLength(std::string_view path, UINT codePage) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<BYTE>(path[i]);
+        if (i + 1 < path.size() && ::IsDBCSLeadByteEx(codePage, byte)) {
+            ++i;  // the next byte is a trail byte: never a separator
+            continue;
+        }
+        if (byte == '\\' || byte == ':') end = i + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string DirectoryOf(std::string_view path, UINT codePage) {
+    return std::string(path.substr(0, FolderLength(path, codePage)));
+}
+
+std::string FileNameOf(std::string_view path, UINT codePage) {
+    return std::string(path.substr(FolderLength(path, codePage)));
+}
+
+}  // namespace winui

@@ -1,0 +1,19 @@
+// The folder and file-name parts of a path, as the system's ANSI code page
+// reads it. Pure functions: no windows, no files.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace winui {
+
+// The folder part of a path: everything up to and including its last '\' or
+// ':'. In a double-byte code page a trail byte never counts as a separator.
+std::string DirectoryOf(std::string_view path, UINT codePage);
+
+// The file-name part of a path: what follows the folder part.
+std::string FileNameOf(std::string_view path, UINT codePage);
+
+}  // namespace winui

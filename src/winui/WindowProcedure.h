@@ -1,0 +1,43 @@
+// The one window procedure of every window class of the layer. The object
+// that owns a window is handed over in CreateWindowEx's last argument; it is
+// stored at WM_NCCREATE and cleared at WM_NCDESTROY, so no message ever
+// reaches an object through a window that is gone, nor a window whose object
+// has let go of it.
+//
+// T provides:
+//   void WindowCreated(HWND window)   at WM_NCCREATE, before anything else
+//   void WindowGone()                 at WM_NCDESTROY, the window's last message
+//   LRESULT HandleMessage(UINT, WPARAM, LPARAM) noexcept
+// HandleMessage must be noexcept: an exception must never run through the
+// system's message dispatch, so each class keeps its own error boundary.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace winui {
+
+template <typename T>
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static_assert(noexcept(std::declval<T&>().HandleMessage(message, wParam, lParam)));
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        if (created) created->WindowCreated(window);
+    }
+    auto* object = reinterpret_cast<T*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!object) return ::DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        object->WindowGone();
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+    return object->HandleMessage(message, wParam, lParam);
+}
+
+// Registers a window class; a class this program registered before (a second
+// application object in a test program) is taken as it is.
+void RegisterWindowClass(const WNDCLASSEXA& windowClass);
+
+}  // namespace winui

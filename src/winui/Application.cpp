@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ExecutablePath.h"
 #include "Text.h"
 
 namespace winui {
@@ -9,12 +10,6 @@ namespace winui {
 namespace {
 
 const char kApplicationClass[] = "KestrumApplication";
-
-std::string ExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-}
 
 void RegisterClasses(HINSTANCE instance, WNDPROC applicationProc, WNDPROC formProc) {
     const HICON icon = ::LoadIconA(instance, "MAINICON");
@@ -55,7 +50,7 @@ BOOL CALLBACK DisableOther(HWND window, LPARAM data) {
 
 Application::Application()
     : instance_(::GetModuleHandleA(nullptr)),
-      title_(ApplicationTitleFrom(ExecutablePath(), ::GetACP())),
+      title_(ApplicationTitleFrom(ExecutableFullPath(), ::GetACP())),
       scale_(Scaling::ForScreen()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -88,6 +83,18 @@ void Application::Run() {
 }
 
 void Application::Terminate() { ::PostQuitMessage(0); }
+
+void Application::EndSession() {
+    if (sessionEnded_) return;
+    sessionEnded_ = true;
+    // The normal exit, all of it before the system ends the process: the
+    // windows go, then each form's FormDestroy runs in reverse order of
+    // creation (the options window's saves the settings, and a failed save
+    // shows its box). The objects stay until the loops have unwound.
+    for (const auto& form : forms_) form->Hide();
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->Destroy();
+    Terminate();
+}
 
 Form* Application::FormOf(HWND window) const {
     const HWND root = ::GetAncestor(window, GA_ROOT);
@@ -159,6 +166,11 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
             return 0;
         case WM_CLOSE:
             if (Form* main = app->MainForm()) main->Close();
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) app->EndSession();
             return 0;
         }
     }

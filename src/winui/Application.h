@@ -41,6 +41,9 @@ public:
     // Shows the main form and runs the message loop until Terminate.
     void Run();
     void Terminate();
+    // The session ends (logoff, shutdown): the system ends the process once
+    // WM_ENDSESSION returns, so the exit runs now, whichever window is told.
+    void EndSession();
     // Destroys the forms in reverse order of creation.
     void DestroyForms();
 
@@ -60,6 +63,7 @@ private:
     Scaling scale_;
     WindowHandle window_;
     std::vector<std::unique_ptr<Form>> forms_;
+    bool sessionEnded_ = false;
 };
 
 }  // namespace winui

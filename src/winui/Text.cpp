@@ -38,8 +38,37 @@ std::string FileNameOf(std::string_view path, UINT codePage) {
 std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage) {
     std::string title = FileNameOf(exePath, codePage);
     if (const auto dot = title.find('.'); dot != std::string::npos) title.resize(dot);
-    if (title.size() > 1) ::CharLowerBuffA(title.data() + 1, static_cast<DWORD>(title.size() - 1));
-    return title;
+    return LowerCaseAfterFirstCharacter(title, codePage);
+}
+
+std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage) {
+    if (text.empty()) return {};
+    const std::size_t first = text.size() > 1 && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[0])) ? 2 : 1;
+    const std::string_view rest = text.substr(first);
+    std::string result(text.substr(0, first));
+    if (rest.empty()) return result;
+
+    // In the code page's own characters; bytes that do not come back the
+    // same through them are left as they are.
+    const int restSize = static_cast<int>(rest.size());
+    std::wstring wide(rest.size(), L'\0');
+    wide.resize(::MultiByteToWideChar(codePage, 0, rest.data(), restSize, wide.data(), restSize));
+    std::string back(rest.size() * 2, '\0');
+    back.resize(::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), back.data(),
+                                      static_cast<int>(back.size()), nullptr, nullptr));
+    if (wide.empty() || back != rest) return result.append(rest);
+
+    std::string lowered;
+    for (const wchar_t c : wide) {
+        wchar_t lower[2] = {c, L'\0'};
+        ::CharLowerBuffW(lower, 1);
+        char bytes[8];
+        BOOL lost = FALSE;
+        int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, lower, 1, bytes, sizeof bytes, nullptr, &lost);
+        if (length <= 0 || lost) length = ::WideCharToMultiByte(codePage, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+        lowered.append(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
+    }
+    return result + lowered;
 }
 
 std::string WithFullStop(std::string message) {

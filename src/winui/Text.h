@@ -21,6 +21,10 @@ std::string FileNameOf(std::string_view path, UINT codePage);
 // before its first full stop, every character after the first in lower case.
 std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage);
 
+// The text with every character after its first in lower case, characters
+// and case both as the given code page has them.
+std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage);
+
 // An error message as the error box shows it: a full stop is appended when
 // the text is not empty and its last character comes after '.' in code order.
 std::string WithFullStop(std::string message);

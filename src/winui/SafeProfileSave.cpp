@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "Error.h"
@@ -152,8 +153,10 @@ std::optional<ProfileView> ReadView(const std::string& path) {
 
 bool SameName(const std::string& a, const char* b) { return ::lstrcmpiA(a.c_str(), b) == 0; }
 
+std::string Trimmed(const std::string& text);
+
 bool IsWrittenKey(const std::string& entry, const std::vector<ProfileValue>& values) {
-    const std::string key = entry.substr(0, entry.find('='));
+    const std::string key = Trimmed(entry.substr(0, entry.find('=')));
     for (const ProfileValue& v : values) {
         if (SameName(key, v.key)) return true;
     }
@@ -168,27 +171,40 @@ std::vector<std::string> OtherEntries(const std::string& section, const std::vec
     return kept;
 }
 
+std::string Trimmed(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::string Normalised(const std::string& entry) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) return Trimmed(entry);
+    return Trimmed(entry.substr(0, equals)) + "=" + Trimmed(entry.substr(equals + 1));
+}
+
 // Whether the file at `path` holds everything `before` held, the values
-// written into `section` and nothing cut off.
+// written into `section` and nothing cut off. The profile functions may
+// add to what they rewrite (keys of a section without a name join the one
+// above it), never take away: each section of before is found again, in
+// order, and begins with the entries it had.
 bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
                 const std::vector<ProfileValue>& values) {
     const std::optional<ProfileView> after = ReadView(path);
     if (!after) return false;
-    std::vector<std::string> expected = before.names;
-    bool hadSection = false;
-    for (const std::string& name : before.names) hadSection = hadSection || SameName(name, section);
-    if (!hadSection) {
-        if (after->names.size() != expected.size() + 1 || !SameName(after->names.back(), section)) return false;
-        expected.push_back(after->names.back());
-    }
-    if (after->names != expected) return false;
-
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!SameName(expected[i], section)) {
-            if (after->sections[i] != before.sections[i]) return false;
-        } else if (i < before.sections.size()) {
-            if (OtherEntries(after->sections[i], values) != OtherEntries(before.sections[i], values)) return false;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < before.names.size(); ++i, ++next) {
+        const std::string name = Trimmed(before.names[i]);
+        while (next < after->names.size() && Trimmed(after->names[next]) != name) ++next;
+        if (next == after->names.size()) return false;
+        std::vector<std::string> was = SplitAtNul(before.sections[i]), is = SplitAtNul(after->sections[next]);
+        if (SameName(name, section)) {
+            was = OtherEntries(before.sections[i], values);
+            is = OtherEntries(after->sections[next], values);
         }
+        // A rewrite takes the blanks off around a key's name.
+        const auto same = [](const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); };
+        if (was.size() > is.size() || !std::equal(was.begin(), was.end(), is.begin(), same)) return false;
     }
     for (const ProfileValue& v : values) {
         const auto read = ReadWhole([&](char* buffer, DWORD size) {

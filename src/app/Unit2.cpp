@@ -95,15 +95,12 @@ SlotStates TForm2::LoadSettings() {
 // is not known for sure, or a lock not had in time, is left as it is and the
 // user is told.
 void TForm2::SaveSettings(const SlotStates& current) {
-    if (!settingsUsable_) throw winui::Error("Unable to write to " + settingsPath_);
     const winui::SettingsFileLock lock(settingsPath_);
-    if (!lock.Held()) throw winui::Error("Unable to write to " + settingsPath_);
-    SlotStates states = current;
-    if (!fileSeen_) {
-        if (!SettingsFileReadable(settingsPath_)) throw winui::Error("Unable to write to " + settingsPath_);
-        states = KeepUnseenValues(ReadSlotStates(winui::IniFile(settingsPath_)), shown_, current);
-    }
-    WriteSlotStates(winui::IniFile(settingsPath_), states);
+    const bool readable = SettingsFileReadable(settingsPath_);
+    if (!settingsUsable_ || !lock.Held() || (!fileSeen_ && !readable))
+        throw winui::Error("Unable to write to " + settingsPath_);
+    const winui::IniFile file(settingsPath_);
+    WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(ReadSlotStates(file), shown_, current));
 }
 
 void TForm2::Button1Click() { Close(); }

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "Error.h"
 #include "Handles.h"
@@ -22,19 +23,14 @@ using FileHandle = Owned<FileTraits>;
 
 [[noreturn]] void Refuse(const std::string& path) { throw Error("Unable to write to " + path); }
 
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
-    if (!wide.empty()) wide.pop_back();
-    return wide;
-}
-
 // The profile functions keep a parsed copy of a file and answer from it
 // while the file's time is unchanged, also after a write that cut the file
 // off. The flush makes the next call read the file itself. (The wide entry
 // point: this is no value write.)
 void ForgetCachedProfile(const std::string& path) {
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(path).c_str());
+    std::vector<wchar_t> wide(path.size() + 1);
+    if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size())) > 0)
+        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide.data());
 }
 
 // What is there at the path now.
@@ -101,86 +97,66 @@ ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values) {
     return 2 * bytes;
 }
 
-// A profile file as the profile functions see it: section names in file
-// order and each section's entries.
-struct ProfileView {
-    std::vector<std::string> names;
-    std::vector<std::string> sections;  // "key=value" entries, NUL-separated
-};
-
-// Reads through a buffer that grows until the answer fits.
-template <typename Read>
-std::optional<std::string> ReadWhole(Read read) {
-    for (DWORD size = 64 * 1024; size <= 256u * 1024 * 1024; size *= 4) {
-        std::string buffer(size, '\0');
-        const DWORD length = read(buffer.data(), size);
-        if (length + 2 < size) {
-            buffer.resize(length);
-            return buffer;
-        }
-    }
-    return std::nullopt;
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-std::vector<std::string> SplitAtNul(const std::string& list) {
-    std::vector<std::string> items;
-    for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = list.find('\0', start);
-        items.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return items;
+bool SameName(std::string_view a, const char* b) {
+    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b, -1) ==
+           CSTR_EQUAL;
 }
 
-std::optional<ProfileView> ReadView(const std::string& path) {
-    ForgetCachedProfile(path);
-    const auto names = ReadWhole([&](char* buffer, DWORD size) {
-        return ::GetPrivateProfileSectionNamesA(buffer, size, path.c_str());
-    });
-    if (!names) return std::nullopt;
-    ProfileView view;
-    view.names = SplitAtNul(*names);
-    for (const std::string& name : view.names) {
-        const auto entries = ReadWhole([&](char* buffer, DWORD size) {
-            return ::GetPrivateProfileSectionA(name.c_str(), buffer, size, path.c_str());
-        });
-        if (!entries) return std::nullopt;
-        view.sections.push_back(*entries);
-    }
-    return view;
-}
-
-bool SameName(const std::string& a, const char* b) { return ::lstrcmpiA(a.c_str(), b) == 0; }
-
-std::string Trimmed(const std::string& text);
-
-bool IsWrittenKey(const std::string& entry, const std::vector<ProfileValue>& values) {
-    const std::string key = Trimmed(entry.substr(0, entry.find('=')));
+bool IsWrittenKey(std::string_view key, const std::vector<ProfileValue>& values) {
     for (const ProfileValue& v : values) {
         if (SameName(key, v.key)) return true;
     }
     return false;
 }
 
-std::vector<std::string> OtherEntries(const std::string& section, const std::vector<ProfileValue>& values) {
-    std::vector<std::string> kept;
-    for (std::string& entry : SplitAtNul(section)) {
-        if (!IsWrittenKey(entry, values)) kept.push_back(std::move(entry));
+// A profile file as the profile functions see it: each section's name and
+// its entries, a line each, without the blanks that a rewrite takes off
+// around names and values, and without the keys the save writes.
+struct ProfileView {
+    std::vector<std::string> names;
+    std::vector<std::string> entries;
+};
+
+std::optional<ProfileView> ReadView(const std::string& path, const char* section,
+                                    const std::vector<ProfileValue>& values) {
+    ForgetCachedProfile(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+        data.nFileSizeLow > 64u * 1024 * 1024)
+        return std::nullopt;
+    // No list the file gives can be longer than twice the file (one that
+    // the system reads as two bytes a character gives fewer).
+    const DWORD size = 2 * data.nFileSizeLow + 4096;
+    std::string names(size, '\0'), entries(size, '\0');
+    const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), size, path.c_str());
+    if (namesLength + 2 >= size) return std::nullopt;
+    ProfileView view;
+    for (std::size_t at = 0; at < namesLength; at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        const DWORD length = ::GetPrivateProfileSectionA(name, entries.data(), size, path.c_str());
+        if (length + 2 >= size) return std::nullopt;
+        const std::string_view trimmedName = Trimmed(name);
+        const bool written = SameName(trimmedName, section);
+        std::string lines;
+        for (std::size_t e = 0; e < length; e += std::strlen(entries.data() + e) + 1) {
+            const std::string_view entry(entries.data() + e);
+            const std::size_t equals = entry.find('=');
+            const std::string_view key = Trimmed(entry.substr(0, equals));
+            if (written && IsWrittenKey(key, values)) continue;
+            lines += key;
+            if (equals != std::string_view::npos) lines.append("=").append(Trimmed(entry.substr(equals + 1)));
+            lines += '\n';
+        }
+        view.names.emplace_back(trimmedName);
+        view.entries.push_back(std::move(lines));
     }
-    return kept;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-std::string Normalised(const std::string& entry) {
-    const std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) return Trimmed(entry);
-    return Trimmed(entry.substr(0, equals)) + "=" + Trimmed(entry.substr(equals + 1));
+    return view;
 }
 
 // Whether the file at `path` holds everything `before` held, the values
@@ -190,27 +166,18 @@ std::string Normalised(const std::string& entry) {
 // order, and begins with the entries it had.
 bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
                 const std::vector<ProfileValue>& values) {
-    const std::optional<ProfileView> after = ReadView(path);
+    const std::optional<ProfileView> after = ReadView(path, section, values);
     if (!after) return false;
     std::size_t next = 0;
     for (std::size_t i = 0; i < before.names.size(); ++i, ++next) {
-        const std::string name = Trimmed(before.names[i]);
-        while (next < after->names.size() && Trimmed(after->names[next]) != name) ++next;
-        if (next == after->names.size()) return false;
-        std::vector<std::string> was = SplitAtNul(before.sections[i]), is = SplitAtNul(after->sections[next]);
-        if (SameName(name, section)) {
-            was = OtherEntries(before.sections[i], values);
-            is = OtherEntries(after->sections[next], values);
-        }
-        // A rewrite takes the blanks off around a key's name.
-        const auto same = [](const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); };
-        if (was.size() > is.size() || !std::equal(was.begin(), was.end(), is.begin(), same)) return false;
+        while (next < after->names.size() && after->names[next] != before.names[i]) ++next;
+        if (next == after->names.size() || !after->entries[next].starts_with(before.entries[i])) return false;
     }
     for (const ProfileValue& v : values) {
-        const auto read = ReadWhole([&](char* buffer, DWORD size) {
-            return ::GetPrivateProfileStringA(section, v.key, "\x01", buffer, size, path.c_str());
-        });
-        if (!read || (*read != v.value && *read != ProfileReadBack(v.value))) return false;
+        std::string read(v.value.size() + 2, '\0');
+        read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
+                                               path.c_str()));
+        if (read != v.value && read != ProfileReadBack(v.value)) return false;
     }
     return true;
 }
@@ -251,7 +218,7 @@ bool SaveThroughCopy(const std::string& path, const Target& target, const char* 
 
     ProfileView before;
     if (target.exists) {
-        const std::optional<ProfileView> view = ReadView(target.file);
+        const std::optional<ProfileView> view = ReadView(target.file, section, values);
         if (!view || !::CopyFileA(target.file.c_str(), copy.Path().c_str(), FALSE)) return false;
         before = *view;
     }
@@ -296,7 +263,7 @@ void SaveInPlace(const std::string& path, const Target& target, const char* sect
     std::optional<ProfileView> before;
     if (target.plainFile) {
         bytes = ReadBytes(target.file);
-        before = ReadView(target.file);
+        before = ReadView(target.file, section, values);
     }
     WriteValues(path, path, section, values);
     if (!SavedWhole(before.value_or(ProfileView{}), path, section, values)) {

@@ -14,10 +14,11 @@
 
 namespace winui {
 
-// The mutex name for a settings file: the full path, case folded, with the
-// separators (which an object name may not hold) replaced; a path too long
-// for an object name is replaced by a digest of it.
-std::wstring SettingsMutexName(std::wstring_view fullPath);
+// The mutex name for a settings file: the full path (in the system's code
+// page, as every path of the program), case folded, with the separators,
+// which an object name may not hold, replaced; a path too long for an
+// object name is shortened to a digest of it and its end.
+std::string SettingsMutexName(std::string_view fullPath);
 
 class SettingsFileLock {
 public:

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <vector>
+
 namespace winui {
 
 namespace {
@@ -48,27 +50,18 @@ std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage) {
     std::string result(text.substr(0, first));
     if (rest.empty()) return result;
 
-    // In the code page's own characters; bytes that do not come back the
-    // same through them are left as they are.
+    // In the code page's own characters. Text that does not come back the
+    // same through them, before or after, is left as it is.
     const int restSize = static_cast<int>(rest.size());
-    std::wstring wide(rest.size(), L'\0');
-    wide.resize(::MultiByteToWideChar(codePage, 0, rest.data(), restSize, wide.data(), restSize));
-    std::string back(rest.size() * 2, '\0');
-    back.resize(::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), back.data(),
-                                      static_cast<int>(back.size()), nullptr, nullptr));
-    if (wide.empty() || back != rest) return result.append(rest);
-
-    std::string lowered;
-    for (const wchar_t c : wide) {
-        wchar_t lower[2] = {c, L'\0'};
-        ::CharLowerBuffW(lower, 1);
-        char bytes[8];
-        BOOL lost = FALSE;
-        int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, lower, 1, bytes, sizeof bytes, nullptr, &lost);
-        if (length <= 0 || lost) length = ::WideCharToMultiByte(codePage, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
-        lowered.append(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
-    }
-    return result + lowered;
+    std::vector<wchar_t> wide(rest.size());
+    const int wideSize = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, rest.data(), restSize, wide.data(), restSize);
+    if (wideSize <= 0) return result.append(rest);
+    ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wideSize));
+    std::string lowered(rest.size() * 2, '\0');
+    BOOL lost = FALSE;
+    lowered.resize(::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, lowered.data(),
+                                         static_cast<int>(lowered.size()), nullptr, &lost));
+    return lost || lowered.empty() ? result.append(rest) : result + lowered;
 }
 
 std::string WithFullStop(std::string message) {

@@ -60,6 +60,7 @@ const char kUserFile[] = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\mine.exe\r
 struct SessionCase {
     const char* name;
     bool saveFails;
+    bool optionsOpen;  // the user is in the options window, shown modally
 };
 
 class SessionEnd : public testing::TestWithParam<SessionCase> {};
@@ -83,6 +84,12 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
     ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
     ASSERT_TRUE(proof::SetTextOf(controls.edits[1], "C:\\changed\\bot.exe"));
+    if (c.optionsOpen) {
+        const HWND settingsButton = FindChild(sandbox.Main(), "Button", "Настройки");
+        ASSERT_NE(settingsButton, nullptr);
+        ::PostMessageA(settingsButton, BM_CLICK, 0, 0);
+        ASSERT_NE(launcher->WaitForWindow("Опции"), nullptr) << sandbox.Evidence(c.name);
+    }
 
     const std::vector<HWND> windows = launcher->AllWindows();
     for (HWND window : windows) {
@@ -105,7 +112,12 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     }
     system.join();
     ASSERT_TRUE(returned);
+    // The file is checked before the launcher could finish anything else;
+    // had the system not ended it, it would end by itself, with no second save.
     const std::string after = ReadFileBytes(settings);
+    EXPECT_TRUE(launcher->WaitForExit()) << sandbox.Evidence(c.name);
+    EXPECT_EQ(launcher->ExitCode(), 0u);
+    EXPECT_EQ(ReadFileBytes(settings), after);
     if (c.saveFails) {
         EXPECT_EQ(after, kUserFile);
     } else {
@@ -116,7 +128,8 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SessionEnd,
-                         testing::Values(SessionCase{"Saved", false}, SessionCase{"SaveFailsWithTheBox", true}),
+                         testing::Values(SessionCase{"Saved", false, false}, SessionCase{"SavedFromTheOpenOptionsWindow", false, true},
+                                         SessionCase{"SaveFailsWithTheBox", true, false}),
                          [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
 // ---- 2. another program holds the file while the launcher starts ------------

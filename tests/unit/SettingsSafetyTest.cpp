@@ -52,16 +52,16 @@ TEST(ApplicationTitle, LowerCasesFromTheSecondCharacterOfTheGivenCodePage) {
 // ---- the lock ---------------------------------------------------------------
 
 TEST(SettingsMutexName, OneNameForEverySpellingOfThePathAndNoSeparatorInIt) {
-    const std::wstring name = winui::SettingsMutexName(L"C:\\Bots\\Options.ini");
-    EXPECT_EQ(winui::SettingsMutexName(L"c:\\BOTS\\options.INI"), name);
-    EXPECT_EQ(winui::SettingsMutexName(L"C:/Bots/Options.ini"), name);
-    EXPECT_NE(winui::SettingsMutexName(L"C:\\Bots2\\Options.ini"), name);
-    EXPECT_EQ(name.rfind(L"Local\\", 0), 0u);
-    EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos) << "a backslash would name another name space";
+    const std::string name = winui::SettingsMutexName("C:\\Боты\\Options.ini");
+    EXPECT_EQ(winui::SettingsMutexName("c:\\БОТЫ\\options.INI"), name);
+    EXPECT_EQ(winui::SettingsMutexName("C:/Боты/Options.ini"), name);
+    EXPECT_NE(winui::SettingsMutexName("C:\\Боты2\\Options.ini"), name);
+    EXPECT_EQ(name.rfind("Local\\", 0), 0u);
+    EXPECT_EQ(name.find('\\', 6), std::string::npos) << "a backslash would name another name space";
 
     // Paths longer than an object name may be: still one name each, and short enough.
-    const std::wstring deep = L"C:\\" + std::wstring(400, L'a') + L"\\Options.ini";
-    const std::wstring deeper = L"C:\\" + std::wstring(401, L'a') + L"\\Options.ini";
+    const std::string deep = "C:\\" + std::string(400, 'a') + "\\Options.ini";
+    const std::string deeper = "C:\\" + std::string(401, 'a') + "\\Options.ini";
     EXPECT_LT(winui::SettingsMutexName(deep).size(), static_cast<std::size_t>(MAX_PATH));
     EXPECT_NE(winui::SettingsMutexName(deep), winui::SettingsMutexName(deeper));
 }

@@ -178,15 +178,23 @@ TEST(SafeSave, ASymbolicLinkKeepsPointingAtItsTargetAndTheTargetGetsTheValues) {
     const std::string unixLink = UnixPathOf(link);
     if (unixLink.empty() || ::GetFileAttributesA("Z:\\bin\\ln") == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no Unix side to make a symbolic link with";
+    // The link goes first, from the Unix side: DeleteFile follows it to the
+    // target, and the folder's removal cannot see a link whose target is gone.
+    struct LinkRemover {
+        std::string link, unixLink;
+        ~LinkRemover() {
+            StartUnixCommand("/bin/rm -f " + unixLink);
+            WaitFor([&] { return !testing_support::FileExists(link); });
+        }
+    } remover{link, unixLink};
     ASSERT_TRUE(StartUnixCommand("/bin/ln -s data/real.ini " + unixLink));
     ASSERT_TRUE(WaitFor([&] { return testing_support::FileExists(link); }));
 
     winui::SaveProfileValues(link, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
 
-    char pointsAt[MAX_PATH] = {};
     EXPECT_TRUE(StartUnixCommand("/bin/sh -c \"readlink " + unixLink + " > " + UnixPathOf(dir / "readlink.txt") + "\""));
     ASSERT_TRUE(WaitFor([&] { return testing_support::ReadFileBytes(dir / "readlink.txt").find('\n') != std::string::npos; }));
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "readlink.txt"), "data/real.ini\n") << pointsAt;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "readlink.txt"), "data/real.ini\n");
     const std::string written = testing_support::ReadFileBytes(target);
     EXPECT_NE(written.find("Edit1=new.exe"), std::string::npos) << written;
     EXPECT_NE(written.find("note=keep me"), std::string::npos) << written;

@@ -1,6 +1,10 @@
 #include "Unit2.h"
 
+#include "../winui/Error.h"
 #include "../winui/Paths.h"
+#include "../winui/SafeProfileSave.h"
+#include "../winui/SettingsFileLock.h"
+#include "SettingsSafety.h"
 #include "Unit2.form.h"
 #include "Unit3.h"
 
@@ -57,14 +61,48 @@ SlotStates TForm2::CurrentSlotStates() const {
 }
 
 void TForm2::FormCreate() {
-    const SlotStates states = ReadSlotStates(winui::IniFile(SettingsFilePath()));
+    const SlotStates states = LoadSettings();
     for (const Slot& slot : kSlots) {
         Edit(slot.number).SetText(states[slot.number - 1].path);
         CheckBox(slot.number).SetChecked(states[slot.number - 1].enabled);
     }
 }
 
-void TForm2::FormDestroy() { WriteSlotStates(winui::IniFile(SettingsFilePath()), CurrentSlotStates()); }
+void TForm2::FormDestroy() { SaveSettings(CurrentSlotStates()); }
+
+// Under the lock that other copies of the program take for the same file.
+// A file that is there but cannot be read gives the defaults, and this copy
+// remembers not to take them for the user's values at exit.
+SlotStates TForm2::LoadSettings() {
+    const SettingsLocation settings = LocateSettingsFile();
+    settingsPath_ = settings.path;
+    settingsUsable_ = settings.usable;
+    fileSeen_ = false;
+    if (settings.usable) {
+        const winui::SettingsFileLock lock(settingsPath_);
+        if (lock.Held() && SettingsFileReadable(settingsPath_)) {
+            shown_ = ReadSlotStates(winui::IniFile(settingsPath_));
+            fileSeen_ = true;
+            return shown_;
+        }
+    }
+    shown_ = SlotStates{};
+    return shown_;
+}
+
+// Every value as the controls hold it, as always, when the file was read at
+// start. When it was not, the file is read now and only what the user
+// changed goes over it; a file that still cannot be read, a file whose place
+// is not known for sure, or a lock not had in time, is left as it is and the
+// user is told.
+void TForm2::SaveSettings(const SlotStates& current) {
+    const winui::SettingsFileLock lock(settingsPath_);
+    const bool readable = SettingsFileReadable(settingsPath_);
+    if (!settingsUsable_ || !lock.Held() || (!fileSeen_ && !readable))
+        throw winui::Error("Unable to write to " + settingsPath_);
+    const winui::IniFile file(settingsPath_);
+    WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(ReadSlotStates(file), shown_, current));
+}
 
 // "ОК" below the notebook.
 void TForm2::Button1Click() { Close(); }
@@ -75,11 +113,7 @@ void TForm2::N4Click() { Close(); }
 // "Help" > "О программе" (F1): the About window.
 void TForm2::N9Click() { Form3->ShowModal(); }
 
-std::string SettingsFilePath() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return winui::DirectoryOf(std::string_view(path, length), ::GetACP()) + kSettingsFileName;
-}
+std::string SettingsFilePath() { return LocateSettingsFile().path; }
 
 SlotStates ReadSlotStates(const winui::IniFile& file) {
     SlotStates states;
@@ -96,8 +130,8 @@ SlotStates ReadSlotStates(const winui::IniFile& file) {
 static std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 void WriteSlotStates(const winui::IniFile& file, const SlotStates& states) {
-    for (const Slot& slot : kSlots)
-        file.WriteString(kSettingsSection, slot.pathKey, FirstLine(states[slot.number - 1].path));
-    for (const Slot& slot : kSlots)
-        file.WriteString(kSettingsSection, slot.flagKey, states[slot.number - 1].enabled ? "1" : "0");
+    std::vector<winui::ProfileValue> values;
+    for (const Slot& slot : kSlots) values.push_back({slot.pathKey, FirstLine(states[slot.number - 1].path)});
+    for (const Slot& slot : kSlots) values.push_back({slot.flagKey, states[slot.number - 1].enabled ? "1" : "0"});
+    winui::SaveProfileValues(file.Path(), kSettingsSection, values);
 }

@@ -26,6 +26,15 @@ public:
 
 protected:
     void FormDestroy() override;
+
+private:
+    SlotStates LoadSettings();
+    void SaveSettings(const SlotStates& current);
+
+    std::string settingsPath_;
+    bool settingsUsable_ = false;  // the executable's path was known whole
+    SlotStates shown_;       // what the controls were given at load
+    bool fileSeen_ = false;  // the load read the file (or found none)
 };
 
 extern TForm2* Form2;
@@ -38,5 +47,6 @@ std::string SettingsFilePath();
 
 // Every slot's path, then every slot's flag; defaults where the file has none.
 SlotStates ReadSlotStates(const winui::IniFile& file);
-// Every key every time, paths first; stops at the first refused write.
+// Every key every time, paths first, into a whole copy of the file that then
+// replaces it (see SafeProfileSave.h); stops at the first refused write.
 void WriteSlotStates(const winui::IniFile& file, const SlotStates& states);

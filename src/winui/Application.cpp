@@ -6,6 +6,7 @@
 
 #include "ApplicationTitle.h"
 #include "ErrorText.h"
+#include "ExecutablePath.h"
 #include "WindowProcedure.h"
 
 namespace winui {
@@ -13,12 +14,6 @@ namespace winui {
 namespace {
 
 const char kApplicationClass[] = "KestrumApplication";
-
-std::string ExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-}
 
 void RegisterClasses(HINSTANCE instance) {
     const HICON icon = ::LoadIconA(instance, "MAINICON");
@@ -37,7 +32,7 @@ void RegisterClasses(HINSTANCE instance) {
 
 Application::Application()
     : instance_(::GetModuleHandleA(nullptr)),
-      title_(ApplicationTitleFrom(ExecutablePath(), ::GetACP())),
+      title_(ApplicationTitleFrom(ExecutableFullPath(), ::GetACP())),
       scale_(Scaling::ForScreen()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -80,6 +75,18 @@ void Application::FormClosed(const Form& form) {
     if (&form == MainForm()) Terminate();
 }
 
+void Application::EndSession() {
+    if (sessionEnded_) return;
+    sessionEnded_ = true;
+    // The normal exit, all of it before the system ends the process: the
+    // windows go, then each form's FormDestroy runs in reverse order of
+    // creation (the options window's saves the settings, and a failed save
+    // shows its box). The objects stay until the loops have unwound.
+    for (const auto& form : forms_) form->Hide();
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->RunDestroyHandler();
+    Terminate();
+}
+
 Form* Application::FormOf(HWND window) const {
     const HWND root = ::GetAncestor(window, GA_ROOT);
     for (const auto& form : forms_) {
@@ -118,6 +125,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) n
             return 0;
         case WM_CLOSE:
             if (Form* main = MainForm()) main->Close();
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) EndSession();
             return 0;
         }
     } catch (const std::exception& error) {

@@ -48,6 +48,9 @@ public:
     void ShowException(const std::exception& error) const override;
     void ProcessMessage(MSG& message) override;
     void FormClosed(const Form& form) override;
+    // The session ends (logoff, shutdown): the system ends the process once
+    // WM_ENDSESSION returns, so the exit runs now, whichever window is told.
+    void EndSession() override;
 
     // For WindowProcedure.
     void WindowCreated(HWND window) { window_ = window; }
@@ -62,6 +65,7 @@ private:
     Scaling scale_;
     HWND window_ = nullptr;  // kept by WindowProcedure; destroyed by the destructor
     std::vector<std::unique_ptr<Form>> forms_;
+    bool sessionEnded_ = false;
 };
 
 }  // namespace winui

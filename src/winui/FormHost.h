@@ -24,6 +24,9 @@ public:
     virtual void ProcessMessage(MSG& message) = 0;
     // A form that is not modal was closed and has hidden itself.
     virtual void FormClosed(const Form& form) = 0;
+    // The session ends: the program's exit must run before the answer to
+    // WM_ENDSESSION, after which the system ends the process.
+    virtual void EndSession() = 0;
 
 protected:
     ~FormHost() = default;

@@ -1,6 +1,6 @@
 // The options window and the About window opened and closed a few hundred
 // times in one run: the launcher's GDI objects, kernel handles and windows
-// stay where they were after the first rounds.
+// stop growing once the first rounds have filled the caches.
 //
 // The rounds are driven by posted messages, for volume: BM_CLICK to
 // "Настройки", F1 (WM_KEYDOWN) to the options window, BM_CLICK to
@@ -56,16 +56,25 @@ TEST(Leak, OpeningAndClosingTheOptionsAndAboutWindowsLeavesTheCountsFlat) {
 
     for (int warmUp = 0; warmUp < 5; ++warmUp) ASSERT_EQ(round(), "") << sandbox.Evidence("leak");
     settle();
+    const proof::ResourceCounts early = proof::CountResources(*launcher);
+    // The caches that grow over the first rounds settle later on a loaded
+    // machine (seen: 260 entries after 5 rounds, 268 from then on). So the
+    // counts are judged over the second half of the rounds: a leak keeps
+    // growing through it, a cache has stopped.
+    for (unsigned long i = 0; i < rounds / 2; ++i) ASSERT_EQ(round(), "") << "round " << i << "\n" << sandbox.Evidence("leak");
+    settle();
     const proof::ResourceCounts first = proof::CountResources(*launcher);
-    for (unsigned long i = 0; i < rounds; ++i) ASSERT_EQ(round(), "") << "round " << i << "\n" << sandbox.Evidence("leak");
+    for (unsigned long i = rounds / 2; i < rounds; ++i)
+        ASSERT_EQ(round(), "") << "round " << i << "\n" << sandbox.Evidence("leak");
     settle();
     const proof::ResourceCounts last = proof::CountResources(*launcher);
-    std::cout << "after 5 rounds: " << proof::Describe(first) << "\nafter " << done << " rounds: " << proof::Describe(last)
+    std::cout << "after 5 rounds: " << proof::Describe(early) << "\nafter " << 5 + rounds / 2
+              << " rounds: " << proof::Describe(first) << "\nafter " << done << " rounds: " << proof::Describe(last)
               << std::endl;
 
     ASSERT_GE(first.gdiObjects, 0) << "the GDI handle table could not be read";
     ASSERT_GE(first.kernelHandles, 0) << "the system's handle list could not be read";
-    // A leak of one object per round would show as `rounds` more.
+    // A leak of one object per round would show as `rounds` / 2 more.
     EXPECT_LE(last.gdiObjects - first.gdiObjects, 3);
     EXPECT_LE(last.kernelHandles - first.kernelHandles, 3);
     EXPECT_EQ(last.windows, first.windows);

@@ -268,7 +268,7 @@ TEST(SettingsFile, RefusedWriteRaisesTheErrorWithTheFullPathAtTheFirstValue) {
     }
 }
 
-TEST(SettingsFile, SaveStopsAtTheRefusedValueAndWritesNothingAfterIt) {
+TEST(SettingsFile, SaveStopsAtTheRefusedValueAndLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string file = dir / "Options.ini";
     SlotStates states;
@@ -288,8 +288,9 @@ TEST(SettingsFile, SaveStopsAtTheRefusedValueAndWritesNothingAfterIt) {
         winui::Error);
 
     EXPECT_EQ(hook.Calls().size(), 5u);
-    EXPECT_EQ(Lines(file), (std::vector<std::string>{"[tools]", "Edit1=bot1.exe", "Edit2=bot2.exe", "Edit3=bot3.exe",
-                                                     "Edit4=bot4.exe"}));
+    // The values before the refused one went into the copy, which is gone:
+    // the file is as it was, here not there at all.
+    EXPECT_FALSE(testing_support::FileExists(file));
 }
 
 }  // namespace

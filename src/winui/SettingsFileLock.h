@@ -1,0 +1,44 @@
+// One settings file shared by copies of the program that run side by side:
+// every profile call rewrites the whole file, so a load or a save of one
+// copy must not interleave with another copy's save. A named mutex, derived
+// from the file's full path, is held around the whole load and the whole
+// save.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "Handles.h"
+
+namespace winui {
+
+// The mutex name for a settings file: the full path (in the system's code
+// page, as every path of the program), case folded, with the separators,
+// which an object name may not hold, replaced; a path too long for an
+// object name is shortened to a digest of it and its end.
+std::string SettingsMutexName(std::string_view fullPath);
+
+class SettingsFileLock {
+public:
+    // Long enough for every other copy's load or save, short enough that a
+    // copy that hangs while holding the lock cannot hang this one's exit.
+    static constexpr DWORD kDefaultWait = 10000;
+
+    // Waits for the lock on the settings file at `path` (made absolute here).
+    explicit SettingsFileLock(const std::string& path, DWORD waitMilliseconds = kDefaultWait);
+    ~SettingsFileLock();
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+    // False when the wait ran out while another copy held the lock. A lock
+    // left behind by a copy that ended without releasing it counts as taken.
+    bool Held() const { return held_; }
+
+private:
+    KernelHandle mutex_;
+    bool held_ = false;
+};
+
+}  // namespace winui

@@ -1,0 +1,237 @@
+// The pieces that keep a user's settings: the title rule in a double-byte
+// code page, the lock that copies of the program share for one settings
+// file, the values kept when the file could not be read at start, and a save
+// that keeps links as they are.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "../../src/app/SettingsSafety.h"
+#include "../../src/app/Unit2.h"
+#include "../../src/winui/SafeProfileSave.h"
+#include "../../src/winui/SettingsFileLock.h"
+#include "../../src/winui/ApplicationTitle.h"
+#include "../common/Files.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// ---- the title in the code page it is given -------------------------------
+
+struct LowerCase {
+    UINT codePage;
+    const char* exePath;
+    const char* title;
+};
+
+// Shift-JIS bytes: ア 83 41, プ 83 76, リ 83 8A, Ａ 82 60, Ｂ 82 61, ｂ 82 82.
+const LowerCase kTitles[] = {
+    {932, "C:\\x\\\x83\x41\x83\x76\x83\x8A.exe", "\x83\x41\x83\x76\x83\x8A"},  // no trail byte lower-cased
+    {932, "C:\\x\\\x83\x41" "BC.exe", "\x83\x41" "bc"},
+    {932, "C:\\x\\\x82\x60\x82\x61.exe", "\x82\x60\x82\x82"},  // full-width letters have a case too
+    {932, "C:\\x\\ABC.EXE", "Abc"},
+    {932, "C:\\\x83\x5C\\ABC.EXE", "Abc"},  // 5C is a trail byte here, not a separator
+    {1251, "C:\\x\\ЗАПУСК.EXE", "Запуск"},
+    {1251, "C:\\x\\ЁЛКА.EXE", "Ёлка"},
+    {1251, "C:\\x\\A\xA8.EXE", "A\xB8"},  // 0xA8 is Ё in Windows-1251, its small letter 0xB8
+    {1252, "C:\\x\\A\xA8.EXE", "A\xA8"},  // and a diaeresis without case in Windows-1252
+};
+
+TEST(ApplicationTitle, LowerCasesFromTheSecondCharacterOfTheGivenCodePage) {
+    for (const LowerCase& c : kTitles) {
+        SCOPED_TRACE("code page " + std::to_string(c.codePage) + ", path \"" + c.exePath + "\"");
+        EXPECT_EQ(winui::ApplicationTitleFrom(c.exePath, c.codePage), c.title);
+    }
+}
+
+// ---- the lock ---------------------------------------------------------------
+
+TEST(SettingsMutexName, OneNameForEverySpellingOfThePathAndNoSeparatorInIt) {
+    const std::string name = winui::SettingsMutexName("C:\\Боты\\Options.ini");
+    EXPECT_EQ(winui::SettingsMutexName("c:\\БОТЫ\\options.INI"), name);
+    EXPECT_EQ(winui::SettingsMutexName("C:/Боты/Options.ini"), name);
+    EXPECT_NE(winui::SettingsMutexName("C:\\Боты2\\Options.ini"), name);
+    EXPECT_EQ(name.rfind("Local\\", 0), 0u);
+    EXPECT_EQ(name.find('\\', 6), std::string::npos) << "a backslash would name another name space";
+
+    // Paths longer than an object name may be: still one name each, and short enough.
+    const std::string deep = "C:\\" + std::string(400, 'a') + "\\Options.ini";
+    const std::string deeper = "C:\\" + std::string(401, 'a') + "\\Options.ini";
+    EXPECT_LT(winui::SettingsMutexName(deep).size(), static_cast<std::size_t>(MAX_PATH));
+    EXPECT_NE(winui::SettingsMutexName(deep), winui::SettingsMutexName(deeper));
+}
+
+TEST(SettingsFileLock, ASecondHolderWaitsAndALockLeftBehindCountsAsTaken) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    {
+        const winui::SettingsFileLock first(file);
+        ASSERT_TRUE(first.Held());
+        bool otherHeld = true;
+        // The same file spelled otherwise, from another thread (a mutex is
+        // re-entrant on its own thread).
+        std::thread other([&] { otherHeld = winui::SettingsFileLock(dir / "OPTIONS.INI", 200).Held(); });
+        other.join();
+        EXPECT_FALSE(otherHeld) << "the wait is bounded and ends without the lock";
+    }
+    // A holder whose thread ends without releasing (as a copy that crashed).
+    std::thread crashed([&] {
+        auto* lock = new winui::SettingsFileLock(file);
+        EXPECT_TRUE(lock->Held());
+        // never released: the thread ends holding it
+    });
+    crashed.join();
+    EXPECT_TRUE(winui::SettingsFileLock(file, 2000).Held());
+}
+
+// ---- values the user never saw ---------------------------------------------
+
+TEST(KeepUnseenValues, OnlyWhatTheUserChangedGoesOverTheFile) {
+    SlotStates stored;  // what the file holds at exit
+    stored[0] = {false, "C:\\mine.exe"};
+    stored[1] = {true, "C:\\theirs.exe"};
+    const SlotStates shown;  // the defaults the controls were given
+    SlotStates current = shown;
+    current[1].path = "C:\\typed.exe";  // changed by the user
+    current[2].enabled = false;         // changed by the user
+    current[3].path = "C:\\";           // typed back to what it was shown as: no change
+
+    const SlotStates saved = KeepUnseenValues(stored, shown, current);
+    EXPECT_EQ(saved[0].path, "C:\\mine.exe");
+    EXPECT_FALSE(saved[0].enabled);
+    EXPECT_EQ(saved[1].path, "C:\\typed.exe");
+    EXPECT_TRUE(saved[1].enabled);
+    EXPECT_EQ(saved[2].path, "C:\\");
+    EXPECT_FALSE(saved[2].enabled);
+    EXPECT_EQ(saved[3].path, "C:\\");
+}
+
+TEST(SettingsFileReadable, FalseOnlyForAFileThatIsThereAndCannotBeOpened) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    EXPECT_TRUE(SettingsFileReadable(file)) << "no file";
+    testing_support::WriteFileBytes(file, "[tools]\r\nEdit1=C:\\mine.exe\r\n");
+    EXPECT_TRUE(SettingsFileReadable(file));
+    const HANDLE lock = ::CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SettingsFileReadable(file)) << "held without sharing";
+    ::CloseHandle(lock);
+    EXPECT_TRUE(SettingsFileReadable(file));
+    testing_support::MakeDirectory(dir / "folder.ini");
+    EXPECT_TRUE(SettingsFileReadable(dir / "folder.ini")) << "a folder reads as no file";
+}
+
+// ---- links --------------------------------------------------------------
+
+std::string UnixPathOf(const std::string& windowsPath) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    if (!unixName) return {};
+    std::wstring wide(windowsPath.begin(), windowsPath.end());  // ASCII paths only here
+    char* name = unixName(wide.c_str());
+    if (!name) return {};
+    std::string result = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Wine starts a Unix program for a command line that names one, but gives
+// back no process to wait for: the caller waits for the effect.
+bool StartUnixCommand(std::string line) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                          &info))
+        return false;
+    if (info.hThread) ::CloseHandle(info.hThread);
+    if (info.hProcess) ::CloseHandle(info.hProcess);
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {
+        if (condition()) return true;
+    }
+    return condition();
+}
+
+std::string Profile(const std::string& file, const char* key) {
+    char value[512];
+    const DWORD length = ::GetPrivateProfileStringA("tools", key, "<missing>", value, sizeof value, file.c_str());
+    return std::string(value, length);
+}
+
+const char kUserFile[] = "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=old.exe\r\n";
+
+TEST(SafeSave, ASymbolicLinkKeepsPointingAtItsTargetAndTheTargetGetsTheValues) {
+    TempDir dir;
+    testing_support::MakeDirectory(dir / "data");
+    const std::string target = dir / "data\\real.ini", link = dir / "Options.ini";
+    testing_support::WriteFileBytes(target, kUserFile);
+    const std::string unixLink = UnixPathOf(link);
+    if (unixLink.empty() || ::GetFileAttributesA("Z:\\bin\\ln") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no Unix side to make a symbolic link with";
+    // The link goes first, from the Unix side: DeleteFile follows it to the
+    // target, and the folder's removal cannot see a link whose target is gone.
+    struct LinkRemover {
+        std::string link, unixLink;
+        ~LinkRemover() {
+            StartUnixCommand("/bin/rm -f " + unixLink);
+            WaitFor([&] { return !testing_support::FileExists(link); });
+        }
+    } remover{link, unixLink};
+    ASSERT_TRUE(StartUnixCommand("/bin/ln -s data/real.ini " + unixLink));
+    ASSERT_TRUE(WaitFor([&] { return testing_support::FileExists(link); }));
+
+    winui::SaveProfileValues(link, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
+
+    EXPECT_TRUE(StartUnixCommand("/bin/sh -c \"readlink " + unixLink + " > " + UnixPathOf(dir / "readlink.txt") + "\""));
+    ASSERT_TRUE(WaitFor([&] { return testing_support::ReadFileBytes(dir / "readlink.txt").find('\n') != std::string::npos; }));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "readlink.txt"), "data/real.ini\n");
+    const std::string written = testing_support::ReadFileBytes(target);
+    EXPECT_NE(written.find("Edit1=new.exe"), std::string::npos) << written;
+    EXPECT_NE(written.find("note=keep me"), std::string::npos) << written;
+}
+
+TEST(SafeSave, AHardLinkStaysOneFile) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini", other = dir / "other-name.ini";
+    testing_support::WriteFileBytes(file, kUserFile);
+    ASSERT_TRUE(::CreateHardLinkA(other.c_str(), file.c_str(), nullptr));
+
+    winui::SaveProfileValues(file, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
+
+    EXPECT_EQ(Profile(other, "Edit1"), "new.exe");
+    EXPECT_EQ(testing_support::ReadFileBytes(other), testing_support::ReadFileBytes(file));
+}
+
+TEST(SafeSave, LeavesNoCopyBehindAndKeepsEverythingElse) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    testing_support::WriteFileBytes(file, std::string(kUserFile) + "[more]\r\nEdit1=not ours\r\n");
+    winui::SaveProfileValues(file, "tools", {{"Edit1", " \"quoted path.exe\" "}, {"check1", "1"}});
+    EXPECT_EQ(Profile(file, "Edit1"), "quoted path.exe");
+    EXPECT_EQ(Profile(file, "check1"), "1");
+
+    WIN32_FIND_DATAA found;
+    const HANDLE find = ::FindFirstFileA((dir / "*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::string> names;
+    do {
+        if (found.cFileName[0] != '.') names.push_back(found.cFileName);
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    EXPECT_EQ(names, std::vector<std::string>{"Options.ini"});
+    const std::string bytes = testing_support::ReadFileBytes(file);
+    EXPECT_NE(bytes.find("[user]\r\nnote=keep me\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("[more]\r\nEdit1=not ours\r\n"), std::string::npos) << bytes;
+}
+
+}  // namespace

@@ -98,7 +98,6 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     OptionsOnAPathField at;
     ASSERT_NE(at.edit, nullptr) << at.session.Evidence();
     const std::string path = TextOf(at.edit);
-    const DWORD pid = at.session.App().ProcessId();
 
     PressKey(VK_F1);
     HWND about = at.session.App().WaitForWindow("О Программе");
@@ -112,17 +111,13 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     // Alt+Space opens the window's system menu: once it shows, the keys
     // before it have been handled.
     PressKey(VK_SPACE, false, false, true);
-    ASSERT_TRUE(WaitUntil([&] { return !DropDowns(pid).empty(); })) << at.session.Evidence();
+    ASSERT_NE(WaitForDropDown(about), nullptr) << at.session.Evidence();
     EXPECT_TRUE(::IsWindowVisible(about));
     int abouts = 0;
     for (HWND window : at.session.App().VisibleWindows()) abouts += TextOf(window) == "О Программе";
     EXPECT_EQ(abouts, 1);
     // Escape closes the system menu and a second one leaves the menu mode.
-    for (int i = 0; i < 3 && InMenuMode(about); ++i) {
-        PressKey(VK_ESCAPE);
-        WaitUntil([&] { return DropDowns(pid).empty(); }, 3s);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !InMenuMode(about) && DropDowns(pid).empty(); }, 5s)) << at.session.Evidence();
+    ASSERT_TRUE(EscapeFromMenu(about)) << at.session.Evidence();
     EXPECT_EQ(FocusOf(about), close);
 
     PressKey(VK_RETURN);

@@ -237,11 +237,11 @@ struct Closer {
 
 const Closer kClosers[] = {
     {"menu item Выход",
-     [](Session& session, HWND options) {
+     [](Session&, HWND options) {
          POINT bar{};
          if (!MenuBarPoint(options, 12, bar)) return false;
          ClickAt(bar);
-         if (!WaitUntil([&] { return !DropDowns(session.App().ProcessId()).empty(); })) return false;
+         if (!WaitForDropDown(options)) return false;
          PressKey(VK_DOWN);
          PressKey(VK_RETURN);
          return true;
@@ -308,23 +308,8 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    const DWORD pid = session.App().ProcessId();
-    const auto openDropDown = [&] {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            const std::vector<HWND> shown = DropDowns(pid);
-            found = shown.size() == 1 ? shown.front() : nullptr;
-            return found != nullptr;
-        });
-        return found;
-    };
-    const auto closeMenu = [&] {
-        for (int i = 0; i < 3 && InMenuMode(options); ++i) {
-            PressKey(VK_ESCAPE);
-            WaitUntil([&] { return DropDowns(pid).empty(); }, 3s);
-        }
-        return WaitUntil([&] { return !InMenuMode(options) && DropDowns(pid).empty(); }, 5s);
-    };
+    const auto openDropDown = [&] { return WaitForDropDown(options); };
+    const auto closeMenu = [&] { return EscapeFromMenu(options); };
     const RECT client = ClientRectOnScreen(options);
 
     // A click on the bar over "&Меню" opens its drop-down below it.

@@ -1,5 +1,6 @@
 #include "Input.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "WindowReads.h"
@@ -77,6 +78,25 @@ void TypeText(const std::string& text) {
         if (scan == -1) continue;
         PressKey(LOBYTE(scan), (HIBYTE(scan) & 2) != 0, (HIBYTE(scan) & 1) != 0, false);
     }
+}
+
+bool EscapeFromMenu(HWND topLevel, Duration deadline) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(topLevel, &pid);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto left = [&] {
+        return std::chrono::duration_cast<Duration>(std::max(end - std::chrono::steady_clock::now(), decltype(end - end){}));
+    };
+    // A drop-down that shows before its loop has begun would take no key yet.
+    if (!WaitUntil([&] { return InMenuMode(topLevel) || DropDowns(pid).empty(); }, left())) return false;
+    for (std::size_t open = DropDowns(pid).size(); open > 0; open = DropDowns(pid).size()) {
+        PressKey(VK_ESCAPE);
+        if (!WaitUntil([&] { return DropDowns(pid).size() < open; }, left())) return false;
+    }
+    // The bar item stays highlighted in the loop. Should the loop be ending
+    // by itself just now, this Escape goes to the window, which ignores it.
+    if (InMenuMode(topLevel)) PressKey(VK_ESCAPE);
+    return WaitUntil([&] { return !InMenuMode(topLevel) && DropDowns(pid).empty(); }, left());
 }
 
 bool CloseButtonPoint(HWND topLevel, POINT& point) {

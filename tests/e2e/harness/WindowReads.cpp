@@ -177,6 +177,20 @@ bool InMenuMode(HWND topLevel) {
            (info.flags & GUI_INMENUMODE) != 0;
 }
 
+HWND WaitForDropDown(HWND topLevel, Duration deadline) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(topLevel, &pid);
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            const std::vector<HWND> shown = DropDowns(pid);
+            found = shown.size() == 1 && InMenuMode(topLevel) ? shown.front() : nullptr;
+            return found != nullptr;
+        },
+        deadline);
+    return found;
+}
+
 std::pair<int, int> SelectionOf(HWND edit) {
     const auto packed = static_cast<DWORD>(SendWithTimeout(edit, EM_GETSEL, 0, 0));
     return {LOWORD(packed), HIWORD(packed)};

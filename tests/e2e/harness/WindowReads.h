@@ -55,6 +55,11 @@ HWND FocusOf(HWND topLevel);
 bool WaitForFocus(HWND topLevel, HWND wanted, Duration deadline = 5s);
 // Whether the GUI thread of a window is in a menu's modal loop.
 bool InMenuMode(HWND topLevel);
+// The one visible drop-down menu of the window's process, once the window's
+// thread is in the menu's modal loop as well: Wine shows the drop-down of a
+// clicked bar item a moment before the loop takes over. nullptr after the
+// deadline, or while several drop-downs show.
+HWND WaitForDropDown(HWND topLevel, Duration deadline = kDeadline);
 // An edit field's selection [start, end).
 std::pair<int, int> SelectionOf(HWND edit);
 // The text of a message box: its Static child that has a text.

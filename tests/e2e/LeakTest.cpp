@@ -55,9 +55,18 @@ TEST(Leak, OpeningAndClosingTheOptionsAndAboutWindowsLeavesTheCountsFlat) {
         return {};
     };
     std::vector<ResourceCounts> samples;
+    // A count taken while the launcher still paints may hold its passing
+    // objects: taken once two reads in a row agree.
     const auto sample = [&] {
         ::WaitForInputIdle(launcher.Process(), 5000);
-        samples.push_back(CountResources(launcher));
+        ResourceCounts now = CountResources(launcher), before;
+        WaitUntil([&] {
+            before = now;
+            now = CountResources(launcher);
+            return now.gdiObjects == before.gdiObjects && now.kernelHandles == before.kernelHandles &&
+                   now.windows == before.windows;
+        }, 5s);
+        samples.push_back(now);
     };
 
     for (int warmUp = 0; warmUp < 5; ++warmUp) ASSERT_EQ(round(), "") << session.Evidence("leak");

@@ -77,12 +77,7 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
     EXPECT_EQ(TextOf(controls.edits[0]), readable ? "C:\\kept\\bot.exe" : "C:\\");
     EXPECT_EQ(IsChecked(controls.checkBoxes[0]), !readable);
 
-    // The subject here is the fault, not the close box: should the box not
-    // be found (seen once, on a first start of the prefix), close by message.
-    if (!ClickCloseButton(session.Main())) {
-        std::cout << "close box not found, closing by WM_CLOSE\n" << session.Evidence(c.name) << std::endl;
-        ::PostMessageA(session.Main(), WM_CLOSE, 0, 0);
-    }
+    ASSERT_TRUE(ClickCloseButton(session.Main())) << session.Evidence(c.name);
     if (c.writeFails) {
         const HWND box = launcher->WaitForMessageBox();
         ASSERT_NE(box, nullptr) << session.Evidence(c.name);

@@ -125,7 +125,8 @@ bool CloseButtonPoint(HWND topLevel, POINT& point) {
 bool ClickCloseButton(HWND topLevel) {
     BringToFront(topLevel);
     POINT point{};
-    if (!CloseButtonPoint(topLevel, point)) return false;
+    // A window that has just come up may not have its frame yet.
+    if (!WaitUntil([&] { return CloseButtonPoint(topLevel, point); }, 5s)) return false;
     // A caption button follows the pointer while it is held: a late motion
     // elsewhere lets it go without a click. One more motion within the
     // button just before the release makes it count again.

@@ -25,7 +25,8 @@ bool EscapeFromMenu(HWND topLevel, Duration deadline = kDeadline);
 // A point of a top-level window's caption close button, found by asking the
 // window itself (WM_NCHITTEST); false when it has none.
 bool CloseButtonPoint(HWND topLevel, POINT& point);
-// A real click on the caption close button; false when none was found.
+// A real click on the caption close button; false when none was found
+// within 5 s.
 bool ClickCloseButton(HWND topLevel);
 
 }  // namespace e2e

@@ -35,10 +35,7 @@ Session::Session(SessionArgs args) : args_(std::move(args)) {
     testing_support::CopyFileOrFail(KestrumExe(), Exe());
     for (const std::string& program : args_.programs) AddProgram(program);
     if (!args_.settings.empty()) WriteSettings(args_.settings);
-    if (!args_.workFolder.empty()) {
-        MakeFoldersOf(dir_, args_.workFolder + "\\");
-        testing_support::MakeDirectory(WorkFolder());
-    }
+    if (!args_.workFolder.empty()) MakeFoldersOf(dir_, args_.workFolder + "\\");
 }
 
 Session::~Session() { Stop(); }

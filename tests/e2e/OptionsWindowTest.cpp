@@ -73,11 +73,6 @@ std::string Settings(const std::map<std::string, std::string>& values) {
 
 HWND FindByText(HWND parent, const std::string& text) { return FindChild(parent, {}, text); }
 
-void ClickTab(Session& session, HWND tabRow, int index) {
-    const RECT r = TabRectOnScreen(session.App().Process(), tabRow, index);
-    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
 TEST(OptionsWindow, OpensModallyInItsPlaceAndGivesTheMainWindowBack) {
@@ -197,7 +192,7 @@ TEST(OptionsWindow, EachSlotPageShowsItsPromptAndPathField) {
     };
 
     // A click on a tab, then the arrow keys on the tab row it focuses.
-    ClickTab(session, tabRow, 2);
+    ASSERT_NE(session.OpenSlotPage(options, 2), nullptr) << session.Evidence();
     expectPage(3);
     EXPECT_TRUE(WaitForFocus(options, tabRow));
     PressKey(VK_RIGHT);

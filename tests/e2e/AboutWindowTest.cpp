@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "OptionsHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 
 namespace {
-
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
-           "x" + std::to_string(r.bottom - r.top);
-}
-
-std::string Show(int left, int top, int width, int height) { return Show(RECT{left, top, left + width, top + height}); }
-
-bool WaitForFocus(HWND topLevel, HWND wanted) {
-    return WaitUntil([&] { return FocusOf(topLevel) == wanted; }, 5s);
-}
 
 // The options window showing slot 1's page, its path field focused by a click.
 struct OptionsOnAPathField {
@@ -29,17 +18,10 @@ struct OptionsOnAPathField {
     HWND edit = nullptr;
 
     OptionsOnAPathField() {
+        session.Start();
         options = session.OpenOptions();
         if (!options) return;
-        HWND tabRow = Children(options, "SysTabControl32").front();
-        const RECT tab = TabRectOnScreen(session.App().Process(), tabRow, 1);
-        ClickAt({(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-        WaitUntil([&] {
-            for (HWND child : Children(tabRow, "Edit")) {
-                if (::IsWindowVisible(child)) edit = child;
-            }
-            return edit != nullptr;
-        });
+        edit = session.OpenSlotPage(options, 1);
         if (!edit) return;
         Click(edit);
         WaitForFocus(options, edit);
@@ -83,7 +65,7 @@ TEST(AboutWindow, F1FromAPathFieldOpensItWithItsTextsAndFocusOnClose) {
     HWND close = FindChild(about, "Button", "Закрыть");
     ASSERT_NE(close, nullptr) << at.session.Evidence();
     EXPECT_EQ(::GetParent(close), about);
-    EXPECT_EQ(Show(RectInParent(close)), Show(104, 136, 75, 25));
+    EXPECT_EQ(DescribeRect(RectInParent(close)), DescribeRect(104, 136, 75, 25));
     EXPECT_TRUE(WaitForFocus(about, close)) << at.session.Evidence();
 
     const std::vector<HWND> labels = Children(about, "Static");
@@ -92,7 +74,7 @@ TEST(AboutWindow, F1FromAPathFieldOpensItWithItsTextsAndFocusOnClose) {
     ASSERT_NE(group, about) << "the labels stand in the group box";
     EXPECT_EQ(::GetParent(group), about);
     EXPECT_EQ(TextOf(group), "");
-    EXPECT_EQ(Show(RectInParent(group)), Show(8, 16, 273, 113));
+    EXPECT_EQ(DescribeRect(RectInParent(group)), DescribeRect(8, 16, 273, 113));
     for (const ExpectedLabel& expected : kLabels) {
         SCOPED_TRACE(expected.text);
         HWND label = FindChild(group, "Static", expected.text);
@@ -107,7 +89,7 @@ TEST(AboutWindow, F1FromAPathFieldOpensItWithItsTextsAndFocusOnClose) {
         const std::string first = text.substr(0, text.find('\r'));
         const std::string second = text.find('\r') == std::string::npos ? "" : text.substr(text.find('\r') + 1);
         EXPECT_EQ(r.right - r.left,
-                  std::max(TextExtent(first, -11, true).cx, TextExtent(second, -11, true).cx)) << Show(r);
+                  std::max(TextExtent(first, -11, true).cx, TextExtent(second, -11, true).cx)) << DescribeRect(r);
         EXPECT_LE(r.right, RectInParent(group).right - RectInParent(group).left) << "inside the group box";
     }
 }
@@ -116,7 +98,6 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     OptionsOnAPathField at;
     ASSERT_NE(at.edit, nullptr) << at.session.Evidence();
     const std::string path = TextOf(at.edit);
-    const DWORD pid = at.session.App().ProcessId();
 
     PressKey(VK_F1);
     HWND about = at.session.App().WaitForWindow("О Программе");
@@ -130,17 +111,13 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     // Alt+Space opens the window's system menu: once it shows, the keys
     // before it have been handled.
     PressKey(VK_SPACE, false, false, true);
-    ASSERT_TRUE(WaitUntil([&] { return !DropDowns(pid).empty(); })) << at.session.Evidence();
+    ASSERT_NE(WaitForDropDown(about), nullptr) << at.session.Evidence();
     EXPECT_TRUE(::IsWindowVisible(about));
     int abouts = 0;
     for (HWND window : at.session.App().VisibleWindows()) abouts += TextOf(window) == "О Программе";
     EXPECT_EQ(abouts, 1);
     // Escape closes the system menu and a second one leaves the menu mode.
-    for (int i = 0; i < 3 && InMenuMode(about); ++i) {
-        PressKey(VK_ESCAPE);
-        WaitUntil([&] { return DropDowns(pid).empty(); }, 3s);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !InMenuMode(about) && DropDowns(pid).empty(); }, 5s)) << at.session.Evidence();
+    ASSERT_TRUE(EscapeFromMenu(about)) << at.session.Evidence();
     EXPECT_EQ(FocusOf(about), close);
 
     PressKey(VK_RETURN);

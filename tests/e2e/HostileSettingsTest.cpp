@@ -11,7 +11,7 @@
 
 #include <random>
 
-#include "ProofHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 
@@ -301,8 +301,8 @@ std::size_t MatchedPrefix(const std::vector<T>& part, const std::vector<T>& whol
 // there afterwards, in the same order. Lines may have come into sight: the
 // profile functions write a section named "[]" without its header, so its
 // keys, which no one could read before, join the section above it.
-std::string CompareOtherContent(const std::vector<proof::ProfileSection>& before,
-                                const std::vector<proof::ProfileSection>& after) {
+std::string CompareOtherContent(const std::vector<ProfileSection>& before,
+                                const std::vector<ProfileSection>& after) {
     std::vector<std::vector<std::string>> was, is;
     for (const auto& s : before) was.push_back(WithoutSlotKeys(s.entries));
     for (const auto& s : after) is.push_back(WithoutSlotKeys(s.entries));
@@ -336,13 +336,13 @@ std::string SlotKeyName(std::size_t i) { return (i < 12 ? "Edit" : "check") + Sl
 
 // The same 24 writes made by this process on a copy: what the file must be,
 // byte for byte, if the launcher wrote exactly its keys and nothing else.
-std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, const proof::ExpectedSlots& slots) {
+std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, const ExpectedSlots& slots) {
     testing_support::WriteFileBytes(copy, bytes);
     for (int n = 1; n <= 12; ++n)
         ::WritePrivateProfileStringA("tools", ("Edit" + Slot(n)).c_str(), slots[n - 1].path.c_str(), copy.c_str());
     for (int n = 1; n <= 12; ++n)
         ::WritePrivateProfileStringA("tools", ("check" + Slot(n)).c_str(), slots[n - 1].enabled ? "1" : "0", copy.c_str());
-    proof::ForgetProfileCache(copy);
+    ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);
 }
 
@@ -352,21 +352,24 @@ int changedByTheSyntax = 0;
 
 // Runs the launcher on one file; an empty result means it held.
 std::string CheckOne(const HostileFile& file) {
-    proof::Sandbox sandbox;
-    const std::string settings = sandbox.SettingsPath();
+    Session session;
+    const std::string settings = session.SettingsPath();
     testing_support::WriteFileBytes(settings, file.bytes);
-    proof::ForgetProfileCache(settings);
-    const auto before = proof::ReadProfile(settings);
-    const proof::ExpectedSlots expected = proof::ExpectedSlotsOf(settings);
-    const std::string referencePath = sandbox.Dir() / "reference.ini";
+    ForgetProfileCache(settings);
+    const auto before = ReadProfile(settings);
+    const ExpectedSlots expected = ExpectedSlotsOf(settings);
+    const std::string referencePath = session.Dir() / "reference.ini";
     const std::string reference = ReferenceRewrite(referencePath, file.bytes, expected);
 
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    if (!launcher) return why;
+    Launcher* launcher = nullptr;
+    try {
+        launcher = &session.Start();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
 
     std::string problems;
-    const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
+    const OptionsControls controls = FindOptionsControls(*launcher);
     if (controls.edits.size() != 12 || controls.checkBoxes.size() != 12) {
         problems += "options window controls not found\n";
     } else {
@@ -379,16 +382,16 @@ std::string CheckOne(const HostileFile& file) {
         }
     }
 
-    if (!proof::CloseAndWait(*launcher, sandbox.Main())) {
+    if (!session.CloseByMessage()) {
         const HWND box = launcher->WaitForMessageBox(0ms);
         return problems + "no exit after WM_CLOSE" + (box ? ", message box: " + MessageBoxText(box) : std::string()) + "\n" +
-               sandbox.Evidence("hostile-hang");
+               session.Evidence("hostile-hang");
     }
     if (launcher->ExitCode() != 0) return problems + "exit code " + std::to_string(launcher->ExitCode()) + "\n";
 
     // Each key reads back as the same write made directly reads back: the
     // value itself, unless the profile syntax takes quotes or blanks off it.
-    proof::ForgetProfileCache(settings);
+    ForgetProfileCache(settings);
     const std::vector<std::string> values = SlotValues(settings), wanted = SlotValues(referencePath);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i] != wanted[i])
@@ -397,7 +400,7 @@ std::string CheckOne(const HostileFile& file) {
         const std::string written = i < 12 ? expected[i].path : expected[i - 12].enabled ? "1" : "0";
         if (values[i] != written) ++changedByTheSyntax;
     }
-    if (const std::string lost = CompareOtherContent(before, proof::ReadProfile(settings)); !lost.empty())
+    if (const std::string lost = CompareOtherContent(before, ReadProfile(settings)); !lost.empty())
         problems += "other content changed: " + lost + "\n";
     const std::string written = testing_support::ReadFileBytes(settings);
     if (written != reference)
@@ -407,9 +410,7 @@ std::string CheckOne(const HostileFile& file) {
 }
 
 std::string KeepCopy(const HostileFile& file, std::uint32_t seed, unsigned long index) {
-    char base[MAX_PATH + 1] = {};
-    ::GetTempPathA(MAX_PATH, base);
-    const std::string path = std::string(base) + "kestrum-hostile-" + std::to_string(seed) + "-" + std::to_string(index) + ".ini";
+    const std::string path = EvidenceFolder() + "kestrum-hostile-" + std::to_string(seed) + "-" + std::to_string(index) + ".ini";
     testing_support::WriteFileBytes(path, file.bytes);
     return path;
 }
@@ -417,9 +418,9 @@ std::string KeepCopy(const HostileFile& file, std::uint32_t seed, unsigned long 
 }  // namespace
 
 TEST(HostileSettings, EveryGeneratedFileLoadsExitsCleanlyAndKeepsWhatIsNotTheLaunchers) {
-    const auto seed = static_cast<std::uint32_t>(proof::EnvironmentNumber("KESTRUM_HOSTILE_SEED", kDefaultSeed));
-    const unsigned long count = proof::EnvironmentNumber("KESTRUM_HOSTILE_COUNT", kDefaultCount);
-    const unsigned long first = proof::EnvironmentNumber("KESTRUM_HOSTILE_FIRST", 0);
+    const auto seed = static_cast<std::uint32_t>(EnvironmentNumber("KESTRUM_HOSTILE_SEED", kDefaultSeed));
+    const unsigned long count = EnvironmentNumber("KESTRUM_HOSTILE_COUNT", kDefaultCount);
+    const unsigned long first = EnvironmentNumber("KESTRUM_HOSTILE_FIRST", 0);
     std::cout << "hostile settings: seed " << seed << ", files " << first << " to " << first + count - 1 << std::endl;
     unsigned long failed = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -443,7 +444,7 @@ TEST(HostileSettings, EveryGeneratedFileLoadsExitsCleanlyAndKeepsWhatIsNotTheLau
 TEST(HostileSettings, FlagRuleOfTheOracleMatchesTheDocumentedCases) {
     // The test's own reading of the integer rule, checked against the known cases.
     for (const char* cleared : {"0", "00", "-0", "$0", "x0", "0x0", "+0", "0X0", "$00000000000", " 0"})
-        EXPECT_FALSE(proof::FlagIsSet(cleared)) << cleared;
+        EXPECT_FALSE(FlagIsSet(cleared)) << cleared;
     for (const char* set : {"1", "-1", "08", "", "false", "0x", "$", "1a", "0.0", "4294967296", "0x100000000", "0 ", "\t0", "-"})
-        EXPECT_TRUE(proof::FlagIsSet(set)) << set;
+        EXPECT_TRUE(FlagIsSet(set)) << set;
 }

@@ -1,41 +1,43 @@
 // The options window and the About window opened and closed a few hundred
 // times in one run: the launcher's GDI objects, kernel handles and windows
-// stop growing once the first rounds have filled the caches.
+// do not keep rising with the rounds.
 //
 // The rounds are driven by posted messages, for volume: BM_CLICK to
 // "Настройки", F1 (WM_KEYDOWN) to the options window, BM_CLICK to
 // "Закрыть" and to "ОК"; each step waits until the window it opens or
 // closes has done so. KESTRUM_LEAK_ROUNDS sets the number of rounds.
 //
-// Wine implements neither GetGuiResources nor GetProcessHandleCount (both
-// give 0), so the counts come from elsewhere: GDI objects from the
-// process's GDI handle table, kernel handles from the system's handle list,
-// USER objects only as the number of windows. Where the system's own
-// figures are not zero they are checked too.
+// Caches of the system fill during the first rounds (the GDI table grows by
+// 4 or 5 entries whether the run has 50 or 1,000 rounds), so a count is
+// judged by its growth over the second half of the rounds, which a leak
+// keeps up and a cache does not (tests/common/Growth.h).
 #include <gtest/gtest.h>
 
-#include "ProofHarness.h"
+#include "../common/Growth.h"
+#include "Harness.h"
 
 using namespace e2e;
+using testing_support::JudgeGrowth;
 
 namespace {
+
+// Samples of the counts: before the measured rounds and after each tenth of them.
+constexpr unsigned long kSamples = 10;
+// What a count may rise by over the second half of the rounds: a late
+// settling of a cache, never one object in every few rounds.
+constexpr long kAllowance = 2;
 
 bool Visible(HWND window) { return ::IsWindowVisible(window) != FALSE; }
 
 TEST(Leak, OpeningAndClosingTheOptionsAndAboutWindowsLeavesTheCountsFlat) {
-    const unsigned long rounds = proof::EnvironmentNumber("KESTRUM_LEAK_ROUNDS", 200);
-    proof::Sandbox sandbox;
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
+    const unsigned long rounds = std::max(EnvironmentNumber("KESTRUM_LEAK_ROUNDS", 200), 2 * kSamples);
+    Session session;
+    Launcher& launcher = session.Start();
     HWND settingsButton = nullptr;
-    WaitUntil([&] { return (settingsButton = FindChild(sandbox.Main(), "Button", "Настройки")) != nullptr; }, 5s);
-    const proof::OptionsControls options = proof::FindOptionsControls(*launcher);
-    HWND about = nullptr;
-    for (HWND window : launcher->AllWindows()) {
-        if (TextOf(window) == "О Программе") about = window;
-    }
-    ASSERT_TRUE(settingsButton && options.window && options.okButton && about) << sandbox.Evidence("leak");
+    WaitUntil([&] { return (settingsButton = FindChild(session.Main(), "Button", "Настройки")) != nullptr; }, 5s);
+    const OptionsControls options = FindOptionsControls(launcher);
+    const HWND about = launcher.FindAnyWindow("О Программе");
+    ASSERT_TRUE(settingsButton && options.window && options.okButton && about) << session.Evidence("leak");
     const HWND closeAbout = FindChild(about, "Button", "Закрыть");
     ASSERT_NE(closeAbout, nullptr);
 
@@ -52,45 +54,61 @@ TEST(Leak, OpeningAndClosingTheOptionsAndAboutWindowsLeavesTheCountsFlat) {
         ++done;
         return {};
     };
-    const auto settle = [&] { ::WaitForInputIdle(launcher->Process(), 5000); };
+    std::vector<ResourceCounts> samples;
+    // A count taken while the launcher still paints may hold its passing
+    // objects: taken once two reads in a row agree.
+    const auto sample = [&] {
+        ::WaitForInputIdle(launcher.Process(), 5000);
+        ResourceCounts now = CountResources(launcher), before;
+        WaitUntil([&] {
+            before = now;
+            now = CountResources(launcher);
+            return now.gdiObjects == before.gdiObjects && now.kernelHandles == before.kernelHandles &&
+                   now.windows == before.windows;
+        }, 5s);
+        samples.push_back(now);
+    };
 
-    for (int warmUp = 0; warmUp < 5; ++warmUp) ASSERT_EQ(round(), "") << sandbox.Evidence("leak");
-    settle();
-    const proof::ResourceCounts early = proof::CountResources(*launcher);
-    // The caches that grow over the first rounds settle later on a loaded
-    // machine (seen: 260 entries after 5 rounds, 268 from then on). So the
-    // counts are judged over the second half of the rounds: a leak keeps
-    // growing through it, a cache has stopped.
-    for (unsigned long i = 0; i < rounds / 2; ++i) ASSERT_EQ(round(), "") << "round " << i << "\n" << sandbox.Evidence("leak");
-    settle();
-    const proof::ResourceCounts first = proof::CountResources(*launcher);
-    for (unsigned long i = rounds / 2; i < rounds; ++i)
-        ASSERT_EQ(round(), "") << "round " << i << "\n" << sandbox.Evidence("leak");
-    settle();
-    const proof::ResourceCounts last = proof::CountResources(*launcher);
-    std::cout << "after 5 rounds: " << proof::Describe(early) << "\nafter " << 5 + rounds / 2
-              << " rounds: " << proof::Describe(first) << "\nafter " << done << " rounds: " << proof::Describe(last)
+    for (int warmUp = 0; warmUp < 5; ++warmUp) ASSERT_EQ(round(), "") << session.Evidence("leak");
+    sample();
+    for (unsigned long i = 0; i < rounds; ++i) {
+        ASSERT_EQ(round(), "") << "round " << i << "\n" << session.Evidence("leak");
+        if ((i + 1) * kSamples % rounds < kSamples) sample();
+    }
+    if (samples.size() < kSamples + 1) sample();
+    const ResourceCounts &first = samples.front(), &last = samples.back();
+    std::cout << "after 5 rounds: " << DescribeCounts(first) << "\nafter " << done << " rounds: " << DescribeCounts(last)
               << std::endl;
 
     ASSERT_GE(first.gdiObjects, 0) << "the GDI handle table could not be read";
     ASSERT_GE(first.kernelHandles, 0) << "the system's handle list could not be read";
-    // A leak of one object per round would show as `rounds` / 2 more.
-    EXPECT_LE(last.gdiObjects - first.gdiObjects, 3);
-    EXPECT_LE(last.kernelHandles - first.kernelHandles, 3);
+    const auto series = [&](auto count) {
+        std::vector<long> values;
+        for (const ResourceCounts& counts : samples) values.push_back(static_cast<long>(count(counts)));
+        return values;
+    };
+    const struct {
+        const char* name;
+        std::vector<long> values;
+        bool filled;  // Wine gives 0 for the system's own figures
+    } counts[] = {
+        {"GDI table entries", series([](const ResourceCounts& c) { return c.gdiObjects; }), true},
+        {"kernel handles", series([](const ResourceCounts& c) { return c.kernelHandles; }), true},
+        {"GetGuiResources GDI", series([](const ResourceCounts& c) { return c.guiGdi; }), first.guiGdi != 0},
+        {"GetGuiResources USER", series([](const ResourceCounts& c) { return c.guiUser; }), first.guiUser != 0},
+        {"GetProcessHandleCount", series([](const ResourceCounts& c) { return c.handleCount; }), first.handleCount != 0},
+    };
+    for (const auto& count : counts) {
+        if (!count.filled) continue;
+        const auto verdict = JudgeGrowth(count.values, kAllowance);
+        std::cout << count.name << ": " << verdict.description << std::endl;
+        EXPECT_FALSE(verdict.leaking) << count.name << ": " << verdict.description;
+    }
+    // Windows are made once and hidden, never made again: their number stays.
     EXPECT_EQ(last.windows, first.windows);
-    const auto grown = [](DWORD before, DWORD after) { return static_cast<long>(after) - static_cast<long>(before); };
-    if (first.guiGdi) {
-        EXPECT_LE(grown(first.guiGdi, last.guiGdi), 3);
-    }
-    if (first.guiUser) {
-        EXPECT_LE(grown(first.guiUser, last.guiUser), 3);
-    }
-    if (first.handleCount) {
-        EXPECT_LE(grown(first.handleCount, last.handleCount), 3);
-    }
 
-    ASSERT_TRUE(proof::CloseAndWait(*launcher, sandbox.Main()));
-    EXPECT_EQ(launcher->ExitCode(), 0u);
+    ASSERT_TRUE(session.CloseByMessage());
+    EXPECT_EQ(launcher.ExitCode(), 0u);
 }
 
 }  // namespace

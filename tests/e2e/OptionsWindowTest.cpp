@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../common/StartRecords.h"
-#include "OptionsHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 
@@ -65,76 +65,37 @@ const ExpectedSlot& SlotOfPage(int pagePosition) {
     throw std::logic_error("no slot on that page");
 }
 
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
-           "x" + std::to_string(r.bottom - r.top);
-}
-
-std::string Show(int left, int top, int width, int height) { return Show(RECT{left, top, left + width, top + height}); }
-
 std::string Settings(const std::map<std::string, std::string>& values) {
     std::string text = "[tools]\r\n";
     for (const auto& [key, value] : values) text += key + "=" + value + "\r\n";
     return text;
 }
 
-HWND TabRow(HWND options) {
-    const std::vector<HWND> tabs = Children(options, "SysTabControl32");
-    return tabs.size() == 1 ? tabs.front() : nullptr;
-}
-
-// The one page of the notebook that is showing.
-HWND VisiblePage(HWND tabRow) {
-    HWND shown = nullptr;
-    for (HWND page : Children(tabRow)) {
-        // The row's own arrow pair is a child of the tab control too.
-        if (::GetParent(page) != tabRow || ClassOf(page) == "msctls_updown32") continue;
-        if (::IsWindowVisible(page)) {
-            if (shown) return nullptr;
-            shown = page;
-        }
-    }
-    return shown;
-}
-
-HWND OnlyChild(HWND parent, const char* className) {
-    const std::vector<HWND> found = Children(parent, className);
-    return found.size() == 1 ? found.front() : nullptr;
-}
-
 HWND FindByText(HWND parent, const std::string& text) { return FindChild(parent, {}, text); }
-
-bool WaitForFocus(HWND topLevel, HWND wanted) {
-    return WaitUntil([&] { return FocusOf(topLevel) == wanted; }, 5s);
-}
-
-void ClickTab(Session& session, HWND tabRow, int index) {
-    const RECT r = TabRectOnScreen(session.App().Process(), tabRow, index);
-    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
 TEST(OptionsWindow, OpensModallyInItsPlaceAndGivesTheMainWindowBack) {
     Session session;
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
     EXPECT_FALSE(::IsWindowEnabled(session.Main())) << "the main window takes no input meanwhile";
 
-    EXPECT_EQ(Show(ScreenRect(options)), Show(347, 145, 473, 408));
+    EXPECT_EQ(DescribeRect(ScreenRect(options)), DescribeRect(347, 145, 473, 408));
     const DWORD style = StyleOf(options);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_TRUE(ExStyleOf(options) & WS_EX_TOOLWINDOW);
 
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
-    EXPECT_EQ(Show(RectInParent(tabRow)), Show(16, 8, 433, 281));
+    EXPECT_EQ(DescribeRect(RectInParent(tabRow)), DescribeRect(16, 8, 433, 281));
     HWND ok = FindChild(options, "Button", "ОК");
     ASSERT_NE(ok, nullptr) << session.Evidence();
     EXPECT_EQ(::GetParent(ok), options);
-    EXPECT_EQ(Show(RectInParent(ok)), Show(184, 304, 75, 25));
+    EXPECT_EQ(DescribeRect(RectInParent(ok)), DescribeRect(184, 304, 75, 25));
     EXPECT_EQ(SelectedTab(tabRow), 0);
     EXPECT_TRUE(WaitForFocus(options, tabRow)) << "the first showing focuses the tab row" << session.Evidence();
 
@@ -152,10 +113,11 @@ TEST(OptionsWindow, OpensModallyInItsPlaceAndGivesTheMainWindowBack) {
 }
 
 TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
-    Session session(Settings({{"check3", "0"}, {"check7", "0"}}));
+    Session session(SessionArgs().WithSettings(Settings({{"check3", "0"}, {"check7", "0"}})));
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
 
     std::vector<std::string> expectedCaptions{"Опции"};
@@ -165,7 +127,7 @@ TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
     HWND group = FindByText(options, "Боты");
     ASSERT_NE(group, nullptr) << session.Evidence();
     EXPECT_EQ(::GetParent(group), VisiblePage(tabRow));
-    EXPECT_EQ(Show(RectInParent(group)), Show(48, 8, 321, 241));
+    EXPECT_EQ(DescribeRect(RectInParent(group)), DescribeRect(48, 8, 321, 241));
 
     std::vector<HWND> tabOrder;
     for (const ExpectedSlot& slot : kExpected) {
@@ -173,7 +135,7 @@ TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
         HWND box = FindChild(group, "Button", slot.checkBox);
         ASSERT_NE(box, nullptr) << session.Evidence();
         EXPECT_EQ(StyleOf(box) & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX));
-        EXPECT_EQ(Show(RectInParent(box)), Show(slot.check.left, slot.check.top, slot.check.width, 17));
+        EXPECT_EQ(DescribeRect(RectInParent(box)), DescribeRect(slot.check.left, slot.check.top, slot.check.width, 17));
         EXPECT_EQ(IsChecked(box), slot.slot != 3 && slot.slot != 7);
         tabOrder.push_back(box);
     }
@@ -196,10 +158,11 @@ TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
 TEST(OptionsWindow, EachSlotPageShowsItsPromptAndPathField) {
     std::map<std::string, std::string> values;
     for (const ExpectedSlot& slot : kExpected) values["Edit" + std::to_string(slot.slot)] = "D:\\bot" + std::to_string(slot.slot) + ".exe";
-    Session session(Settings(values));
+    Session session(SessionArgs().WithSettings(Settings(values)));
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
 
     const auto expectPage = [&](int pagePosition) {
@@ -218,18 +181,18 @@ TEST(OptionsWindow, EachSlotPageShowsItsPromptAndPathField) {
         ASSERT_NE(edit, nullptr) << session.Evidence();
         EXPECT_EQ(TextOf(label), slot.prompt);
         const RECT at = RectInParent(label);
-        EXPECT_EQ(Show(at.left, at.top, 0, at.bottom - at.top), Show(slot.label.left, slot.label.top, 0, 13));
+        EXPECT_EQ(DescribeRect(at.left, at.top, 0, at.bottom - at.top), DescribeRect(slot.label.left, slot.label.top, 0, 13));
         // The label takes its text's width in the bold form font, which Wine's
         // look-alike font makes a little different from the designed one.
         const int width = at.right - at.left;
         EXPECT_EQ(width, TextExtent(slot.prompt, -11, true).cx);
         EXPECT_NEAR(width, slot.label.width, slot.label.width / 8);
-        EXPECT_EQ(Show(RectInParent(edit)), Show(slot.edit.left, slot.edit.top, slot.edit.width, 21));
+        EXPECT_EQ(DescribeRect(RectInParent(edit)), DescribeRect(slot.edit.left, slot.edit.top, slot.edit.width, 21));
         EXPECT_EQ(TextOf(edit), "D:\\bot" + std::to_string(slot.slot) + ".exe") << "the slot's own path field";
     };
 
     // A click on a tab, then the arrow keys on the tab row it focuses.
-    ClickTab(session, tabRow, 2);
+    ASSERT_NE(session.OpenSlotPage(options, 2), nullptr) << session.Evidence();
     expectPage(3);
     EXPECT_TRUE(WaitForFocus(options, tabRow));
     PressKey(VK_RIGHT);
@@ -269,11 +232,11 @@ struct Closer {
 
 const Closer kClosers[] = {
     {"menu item Выход",
-     [](Session& session, HWND options) {
+     [](Session&, HWND options) {
          POINT bar{};
          if (!MenuBarPoint(options, 12, bar)) return false;
          ClickAt(bar);
-         if (!WaitUntil([&] { return !DropDowns(session.App().ProcessId()).empty(); })) return false;
+         if (!WaitForDropDown(options)) return false;
          PressKey(VK_DOWN);
          PressKey(VK_RETURN);
          return true;
@@ -293,10 +256,11 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
         SCOPED_TRACE(closer.name);
         std::map<std::string, std::string> values{{"Edit1", "a.exe"}, {"Edit2", ""}, {"Edit3", "c.exe"}};
         for (int slot = 4; slot <= 12; ++slot) values["check" + std::to_string(slot)] = "0";
-        Session session(Settings(values), {"a.exe", "b.exe", "c.exe"});
+        Session session(SessionArgs().WithSettings(Settings(values)).WithPrograms({"a.exe", "b.exe", "c.exe"}));
+        session.Start();
         HWND options = session.OpenOptions();
         ASSERT_NE(options, nullptr) << session.Evidence();
-        HWND tabRow = TabRow(options);
+        HWND tabRow = TabRowOf(options);
         ASSERT_NE(tabRow, nullptr) << session.Evidence();
 
         HWND box1 = FindChild(options, "Button", SlotAt(1).checkBox);
@@ -305,13 +269,9 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
         Click(box1);
         ASSERT_TRUE(WaitUntil([&] { return !IsChecked(box1); })) << session.Evidence();
 
-        ClickTab(session, tabRow, SlotAt(2).pagePosition - 1);
-        HWND edit2 = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            HWND page = VisiblePage(tabRow);
-            edit2 = page ? OnlyChild(page, "Edit") : nullptr;
-            return edit2 && TextOf(OnlyChild(page, "Static")) == SlotAt(2).prompt;
-        })) << session.Evidence();
+        HWND edit2 = session.OpenSlotPage(options, SlotAt(2).pagePosition - 1);
+        ASSERT_NE(edit2, nullptr) << session.Evidence();
+        ASSERT_EQ(TextOf(OnlyChild(::GetParent(edit2), "Static")), SlotAt(2).prompt) << session.Evidence();
         Click(edit2);
         ASSERT_TRUE(WaitForFocus(options, edit2)) << session.Evidence();
         TypeText("b.exe");
@@ -323,17 +283,10 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
 
         Click(FindChild(session.Main(), "Button", "OK"));
         ASSERT_TRUE(session.App().WaitForExit()) << session.Evidence();
-        // Slot 1 is off; slot 3's start comes after slot 2's, so once it is
-        // written down, slot 1's would have been too.
-        std::vector<testing_support::StartRecord> records;
-        EXPECT_TRUE(WaitUntil([&] {
-            records = testing_support::ReadStartRecords(session.LogPath());
-            return records.size() >= 2;
-        }));
+        // Slot 1 is off. Once every program has ended, every start is written down.
         std::vector<std::string> started;
-        for (const auto& record : records) started.push_back(BaseName(record["exe"]));
+        for (const auto& record : session.Starts()) started.push_back(BaseName(record["exe"]));
         EXPECT_EQ(started, (std::vector<std::string>{"b.exe", "c.exe"}));
-        EXPECT_TRUE(WaitForProcessesGone({"a.exe", "b.exe", "c.exe"}));
 
         const std::string file = session.SettingsPath();
         EXPECT_EQ(SettingsValue(file, "check1"), "0");
@@ -347,27 +300,11 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
 
 TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     Session session;
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    const DWORD pid = session.App().ProcessId();
-    const auto openDropDown = [&] {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            const std::vector<HWND> shown = DropDowns(pid);
-            found = shown.size() == 1 ? shown.front() : nullptr;
-            return found != nullptr;
-        });
-        return found;
-    };
-    const auto closeMenu = [&] {
-        // Wine shows the clicked item's drop-down a moment before it flags the
-        // thread as in menu mode: a visible drop-down counts as menu mode too.
-        for (int i = 0; i < 3 && (InMenuMode(options) || !DropDowns(pid).empty()); ++i) {
-            PressKey(VK_ESCAPE);
-            WaitUntil([&] { return DropDowns(pid).empty(); }, 3s);
-        }
-        return WaitUntil([&] { return !InMenuMode(options) && DropDowns(pid).empty(); }, 5s);
-    };
+    const auto openDropDown = [&] { return WaitForDropDown(options); };
+    const auto closeMenu = [&] { return EscapeFromMenu(options); };
     const RECT client = ClientRectOnScreen(options);
 
     // A click on the bar over "&Меню" opens its drop-down below it.
@@ -378,7 +315,7 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     HWND clicked = openDropDown();
     ASSERT_NE(clicked, nullptr) << session.Evidence();
     const RECT menuDropDown = ScreenRect(clicked);
-    EXPECT_LE(std::abs(menuDropDown.left - client.left), 8) << Show(menuDropDown);
+    EXPECT_LE(std::abs(menuDropDown.left - client.left), 8) << DescribeRect(menuDropDown);
     EXPECT_GE(menuDropDown.top, client.top - 4);
     ASSERT_TRUE(closeMenu()) << session.Evidence();
 
@@ -387,7 +324,7 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     HWND help = openDropDown();
     ASSERT_NE(help, nullptr) << session.Evidence();
     const RECT helpDropDown = ScreenRect(help);
-    EXPECT_GT(helpDropDown.left, menuDropDown.left + 10) << Show(helpDropDown);
+    EXPECT_GT(helpDropDown.left, menuDropDown.left + 10) << DescribeRect(helpDropDown);
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     HWND about = session.App().WaitForWindow("О Программе");
@@ -403,24 +340,22 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     ::PostMessageA(options, WM_SYSCHAR, static_cast<unsigned char>('м'), 0x20000001);
     HWND menu = openDropDown();
     ASSERT_NE(menu, nullptr) << session.Evidence();
-    EXPECT_EQ(ScreenRect(menu).left, menuDropDown.left) << Show(ScreenRect(menu));
+    EXPECT_EQ(ScreenRect(menu).left, menuDropDown.left) << DescribeRect(ScreenRect(menu));
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     EXPECT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
 }
 
 TEST(OptionsWindow, CtrlAInAPathFieldSelectsNothingAndOpensNoMenu) {
-    Session session(Settings({{"Edit1", "abc"}}));
+    Session session(SessionArgs().WithSettings(Settings({{"Edit1", "abc"}})));
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
-    ClickTab(session, tabRow, SlotAt(1).pagePosition - 1);
-    HWND edit = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        HWND page = VisiblePage(tabRow);
-        return page && (edit = OnlyChild(page, "Edit")) != nullptr && TextOf(edit) == "abc";
-    })) << session.Evidence();
+    HWND edit = session.OpenSlotPage(options, SlotAt(1).pagePosition - 1);
+    ASSERT_NE(edit, nullptr) << session.Evidence();
+    ASSERT_EQ(TextOf(edit), "abc") << session.Evidence();
     Click(edit);
     ASSERT_TRUE(WaitForFocus(options, edit)) << session.Evidence();
     PressKey(VK_END);
@@ -438,9 +373,10 @@ TEST(OptionsWindow, CtrlAInAPathFieldSelectsNothingAndOpensNoMenu) {
 
 TEST(OptionsWindow, ScrollBarsShowWhenTheClientIsSmallerThanTheContent) {
     Session session;
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     HWND ok = FindChild(options, "Button", "ОК");
     ASSERT_TRUE(tabRow && ok) << session.Evidence();
     ASSERT_EQ(StyleOf(options) & (WS_HSCROLL | WS_VSCROLL), 0u) << "none at the designed size";
@@ -469,7 +405,7 @@ TEST(OptionsWindow, ScrollBarsShowWhenTheClientIsSmallerThanTheContent) {
         const DWORD wanted = (c.horizontal ? WS_HSCROLL : 0) | (c.vertical ? WS_VSCROLL : 0);
         EXPECT_TRUE(WaitUntil([&] { return (StyleOf(options) & (WS_HSCROLL | WS_VSCROLL)) == wanted; }, 5s))
             << "style " << std::hex << StyleOf(options) << session.Evidence();
-        EXPECT_EQ(Show(RectInParent(tabRow)), Show(16, 8, 433, 281)) << "controls keep their places";
+        EXPECT_EQ(DescribeRect(RectInParent(tabRow)), DescribeRect(16, 8, 433, 281)) << "controls keep their places";
     }
 
     // With both bars shown, their arrows move the whole content.
@@ -488,33 +424,30 @@ TEST(OptionsWindow, ScrollBarsShowWhenTheClientIsSmallerThanTheContent) {
     // Large again: the bars go and the content is back in its place.
     resizeClient(473, 380);
     EXPECT_TRUE(WaitUntil([&] { return (StyleOf(options) & (WS_HSCROLL | WS_VSCROLL)) == 0; }, 5s));
-    EXPECT_EQ(Show(RectInParent(tabRow)), Show(16, 8, 433, 281));
-    EXPECT_EQ(Show(RectInParent(ok)), Show(184, 304, 75, 25));
+    EXPECT_EQ(DescribeRect(RectInParent(tabRow)), DescribeRect(16, 8, 433, 281));
+    EXPECT_EQ(DescribeRect(RectInParent(ok)), DescribeRect(184, 304, 75, 25));
 }
 
 TEST(OptionsWindow, ReopeningGivesBackPageFocusSizeAndPlace) {
     Session session;
+    session.Start();
     HWND options = session.OpenOptions();
     ASSERT_NE(options, nullptr) << session.Evidence();
-    HWND tabRow = TabRow(options);
+    HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
 
-    ClickTab(session, tabRow, SlotAt(2).pagePosition - 1);
-    HWND edit2 = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        HWND page = VisiblePage(tabRow);
-        return page && (edit2 = OnlyChild(page, "Edit")) != nullptr &&
-               TextOf(OnlyChild(page, "Static")) == SlotAt(2).prompt;
-    })) << session.Evidence();
+    HWND edit2 = session.OpenSlotPage(options, SlotAt(2).pagePosition - 1);
+    ASSERT_NE(edit2, nullptr) << session.Evidence();
+    ASSERT_EQ(TextOf(OnlyChild(::GetParent(edit2), "Static")), SlotAt(2).prompt) << session.Evidence();
     Click(edit2);
     ASSERT_TRUE(WaitForFocus(options, edit2)) << session.Evidence();
     ::SetWindowPos(options, nullptr, 200, 120, 520, 440, SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] { return Show(ScreenRect(options)) == Show(200, 120, 520, 440); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return DescribeRect(ScreenRect(options)) == DescribeRect(200, 120, 520, 440); }, 5s));
 
     ASSERT_TRUE(ClickCloseButton(options)) << session.Evidence();
     ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
     ASSERT_EQ(session.OpenOptions(), options) << "the same window comes back" << session.Evidence();
-    EXPECT_EQ(Show(ScreenRect(options)), Show(200, 120, 520, 440));
+    EXPECT_EQ(DescribeRect(ScreenRect(options)), DescribeRect(200, 120, 520, 440));
     EXPECT_EQ(SelectedTab(tabRow), SlotAt(2).pagePosition - 1);
     EXPECT_EQ(VisiblePage(tabRow), ::GetParent(edit2));
     EXPECT_TRUE(WaitForFocus(options, edit2)) << session.Evidence();

@@ -4,8 +4,9 @@
 // break must not reach the settings file as a second line.
 #include <gtest/gtest.h>
 
+#include "../common/Processes.h"
 #include "../common/StartRecords.h"
-#include "ProofHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 
@@ -19,12 +20,6 @@ std::string Visible(const std::string& bytes) {
 }
 
 std::string Key(const char* kind, int n) { return kind + std::to_string(n); }
-
-std::string ValueOf(const std::string& file, const std::string& key) {
-    char value[4096];
-    const DWORD length = ::GetPrivateProfileStringA("tools", key.c_str(), "<missing>", value, sizeof value, file.c_str());
-    return std::string(value, length);
-}
 
 struct LineBreakCase {
     int slot;
@@ -41,42 +36,38 @@ const LineBreakCase kLineBreaks[] = {
 };
 
 TEST(PathLineBreak, InjectsNoKeyOrSectionAndComesBackAsTheFirstLine) {
-    proof::Sandbox sandbox;
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
-    const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence("linebreak");
+    Session session;
+    Launcher* launcher = &session.Start();
+    const OptionsControls controls = FindOptionsControls(*launcher);
+    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("linebreak");
     for (const LineBreakCase& c : kLineBreaks) {
-        ASSERT_TRUE(proof::SetTextOf(controls.edits[c.slot - 1], c.typed));
+        ASSERT_TRUE(SetTextOf(controls.edits[c.slot - 1], c.typed));
         // The single-line field keeps the break when given it this way.
         EXPECT_EQ(TextOf(controls.edits[c.slot - 1]), c.typed);
     }
-    ASSERT_TRUE(proof::CloseAndWait(*launcher, sandbox.Main())) << sandbox.Evidence("linebreak");
+    ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("linebreak");
     EXPECT_EQ(launcher->ExitCode(), 0u);
 
-    const std::string settings = sandbox.SettingsPath();
-    proof::ForgetProfileCache(settings);
-    const auto sections = proof::ReadProfile(settings);
+    const std::string settings = session.SettingsPath();
+    ForgetProfileCache(settings);
+    const auto sections = ReadProfile(settings);
     const std::string written = Visible(testing_support::ReadFileBytes(settings));
     EXPECT_EQ(sections.size(), 1u) << written;
     ASSERT_FALSE(sections.empty());
     EXPECT_EQ(sections[0].name, "tools");
     EXPECT_EQ(sections[0].entries.size(), 24u) << written;
-    for (const LineBreakCase& c : kLineBreaks) EXPECT_EQ(ValueOf(settings, Key("Edit", c.slot)), c.kept);
-    EXPECT_EQ(ValueOf(settings, "check3"), "1");
-    EXPECT_EQ(ValueOf(settings, "Edit6"), "C:\\");
+    for (const LineBreakCase& c : kLineBreaks) EXPECT_EQ(SettingsValue(settings, Key("Edit", c.slot)), c.kept);
+    EXPECT_EQ(SettingsValue(settings, "check3"), "1");
+    EXPECT_EQ(SettingsValue(settings, "Edit6"), "C:\\");
 
     // And the next start shows the cut text, nothing else.
-    sandbox.Stop();
-    launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
-    const proof::OptionsControls again = proof::FindOptionsControls(*launcher);
+    launcher = &session.Start();
+    const OptionsControls again = FindOptionsControls(*launcher);
     ASSERT_EQ(again.edits.size(), 12u);
     for (const LineBreakCase& c : kLineBreaks) EXPECT_EQ(TextOf(again.edits[c.slot - 1]), c.kept) << "slot " << c.slot;
     EXPECT_EQ(TextOf(again.edits[5]), "C:\\");
     EXPECT_TRUE(IsChecked(again.checkBoxes[2]));
-    ASSERT_TRUE(proof::CloseAndWait(*launcher, sandbox.Main()));
+    ASSERT_TRUE(session.CloseByMessage());
 }
 
 // ---- odd paths handed to the launch run ----
@@ -111,34 +102,6 @@ struct LongPathCleanup {
     }
 };
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
-    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> TopLevelWindows() {
-    std::vector<HWND> all;
-    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
-    return all;
-}
-
-// Ends by force whatever the launcher started and is still running.
-struct ChildrenEnder {
-    DWORD parent;
-    explicit ChildrenEnder(DWORD pid) : parent(pid) {}
-    ~ChildrenEnder() {
-        for (DWORD child : proof::ChildProcesses(parent)) {
-            if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child)) {
-                if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-                    ::TerminateProcess(process, 99);
-                    ::WaitForSingleObject(process, 5000);
-                }
-                ::CloseHandle(process);
-            }
-        }
-    }
-};
-
 struct OddPath {
     int slot;
     std::string label;
@@ -146,8 +109,8 @@ struct OddPath {
 };
 
 TEST(OddPaths, NoneCrashesOrHangsTheLauncherAndEachStartsAsRecorded) {
-    proof::Sandbox sandbox;
-    const auto& dir = sandbox.Dir();
+    Session session;
+    const auto& dir = session.Dir();
     testing_support::MakeDirectory(dir / "WILD");
     testing_support::CopyFileOrFail(RecorderExe(), dir / "WILD\\rec.exe");
     testing_support::MakeDirectory(dir / "self");
@@ -176,26 +139,24 @@ TEST(OddPaths, NoneCrashesOrHangsTheLauncherAndEachStartsAsRecorded) {
         settings += Key("Edit", n) + "=" + (at == paths.end() ? std::string() : at->path) + "\r\n";
     }
     for (int n = 1; n <= 12; ++n) settings += Key("check", n) + "=1\r\n";
-    testing_support::WriteFileBytes(sandbox.SettingsPath(), settings);
+    testing_support::WriteFileBytes(session.SettingsPath(), settings);
 
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
+    Launcher* launcher = &session.Start();
     const DWORD pid = launcher->ProcessId();
     HWND ok = nullptr;
-    WaitUntil([&] { return (ok = FindChild(sandbox.Main(), "Button", "OK")) != nullptr; }, 5s);
-    ASSERT_NE(ok, nullptr) << sandbox.Evidence("oddpaths");
+    WaitUntil([&] { return (ok = FindChild(session.Main(), "Button", "OK")) != nullptr; }, 5s);
+    ASSERT_NE(ok, nullptr) << session.Evidence("oddpaths");
     Click(ok);
     const bool exited = launcher->WaitForExit();
 
     // The copy of the launcher that slot 10 started shows its own window,
     // maybe only after the first has gone: close it, or end it by force.
-    const ChildrenEnder ender(pid);
+    const ChildProcessesEnder ender(pid);
     HWND copyWindow = nullptr;
     DWORD copyPid = 0;
     WaitUntil([&] {
-        const auto children = proof::ChildProcesses(pid);
-        for (HWND window : TopLevelWindows()) {
+        const auto children = testing_support::ChildProcesses(pid);
+        for (HWND window : AllTopLevelWindows()) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
             if (std::find(children.begin(), children.end(), owner) == children.end()) continue;
@@ -214,10 +175,10 @@ TEST(OddPaths, NoneCrashesOrHangsTheLauncherAndEachStartsAsRecorded) {
         selfStarted = closed ? "yes, its window came up and closed" : "yes, but it did not close";
         if (copy) ::CloseHandle(copy);
     }
-    ASSERT_TRUE(exited) << sandbox.Evidence("oddpaths");
+    ASSERT_TRUE(exited) << session.Evidence("oddpaths");
     EXPECT_EQ(launcher->ExitCode(), 0u);
 
-    const auto records = testing_support::ReadStartRecords(sandbox.LogPath());
+    const auto records = testing_support::ReadStartRecords(session.LogPath());
     for (const OddPath& p : paths) {
         if (p.label == "self") {
             std::cout << "slot " << p.slot << " (" << p.label << "): started " << selfStarted << std::endl;

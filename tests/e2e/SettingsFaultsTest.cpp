@@ -9,7 +9,7 @@
 // a case whose fault cannot be made on this machine is skipped, saying why.
 #include <gtest/gtest.h>
 
-#include "ProofHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 
@@ -34,92 +34,68 @@ const char kContent[] = "; kept by the user\r\n[user]\r\nkey=value\r\n[tools]\r\
 
 class SettingsFault : public testing::TestWithParam<FaultCase> {};
 
-struct HandleOwner {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~HandleOwner() {
-        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    }
-};
-
-std::string HeldContent(HANDLE file) {
-    std::string bytes(4096, '\0');
-    DWORD read = 0;
-    ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    bytes.resize(read);
-    return bytes;
-}
-
 TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIsLost) {
     const FaultCase& c = GetParam();
-    proof::Sandbox sandbox;
-    const std::string settings = sandbox.SettingsPath();
+    Session session;
+    const std::string settings = session.SettingsPath();
     const bool fileThere = c.fault != Fault::FolderInItsPlace && c.fault != Fault::FolderNotWritableNoFile;
     if (fileThere) testing_support::WriteFileBytes(settings, kContent);
 
-    HandleOwner lock;
-    std::unique_ptr<proof::Immutable> immutable;
+    std::unique_ptr<LockedFile> lock;
+    std::unique_ptr<Immutable> immutable;
     switch (c.fault) {
     case Fault::ReadOnlyAttribute:
         ASSERT_TRUE(::SetFileAttributesA(settings.c_str(), FILE_ATTRIBUTE_READONLY));
-        if (proof::FileWritable(settings)) {
+        if (FileWritable(settings)) {
             ::SetFileAttributesA(settings.c_str(), FILE_ATTRIBUTE_NORMAL);
             GTEST_SKIP() << "the read-only attribute does not stop this user's writes here (Wine as root)";
         }
         break;
     case Fault::ImmutableFile:
-        immutable = std::make_unique<proof::Immutable>(settings);
+        immutable = std::make_unique<Immutable>(settings);
         if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
         break;
     case Fault::LockedByAnotherProcess:
-        lock.handle = ::CreateFileA(settings.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
+        lock = std::make_unique<LockedFile>(settings);
+        ASSERT_TRUE(lock->Locked());
         break;
     case Fault::FolderInItsPlace:
-        testing_support::MakeDirectory(settings);
-        testing_support::WriteFileBytes(settings + "\\inside.txt", "kept");
+        PutFolderInPlace(settings, "kept");
         break;
     case Fault::FolderNotWritableNoFile:
     case Fault::FolderNotWritableFileThere:
-        immutable = std::make_unique<proof::Immutable>(sandbox.Dir().Path());
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << sandbox.Dir().Path();
+        immutable = std::make_unique<Immutable>(session.Dir().Path());
+        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << session.Dir().Path();
         break;
     }
 
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
+    Launcher* launcher = &session.Start();
     // A file the launcher may read loads as usual; a locked one reads as no file.
-    const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
+    const OptionsControls controls = FindOptionsControls(*launcher);
+    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence(c.name);
     const bool readable = fileThere && c.fault != Fault::LockedByAnotherProcess;
     EXPECT_EQ(TextOf(controls.edits[0]), readable ? "C:\\kept\\bot.exe" : "C:\\");
     EXPECT_EQ(IsChecked(controls.checkBoxes[0]), !readable);
 
-    // The subject here is the fault, not the close box: should the box not
-    // be found (seen once, on a first start of the prefix), close by message.
-    if (!ClickCloseButton(sandbox.Main())) {
-        std::cout << "close box not found, closing by WM_CLOSE\n" << sandbox.Evidence(c.name) << std::endl;
-        ::PostMessageA(sandbox.Main(), WM_CLOSE, 0, 0);
-    }
+    ASSERT_TRUE(ClickCloseButton(session.Main())) << session.Evidence(c.name);
     if (c.writeFails) {
         const HWND box = launcher->WaitForMessageBox();
-        ASSERT_NE(box, nullptr) << sandbox.Evidence(c.name);
-        EXPECT_FALSE(::IsWindowVisible(sandbox.Main())) << "the box comes after the windows have gone";
+        ASSERT_NE(box, nullptr) << session.Evidence(c.name);
+        EXPECT_FALSE(::IsWindowVisible(session.Main())) << "the box comes after the windows have gone";
         EXPECT_EQ(TextOf(box), "Kestrum");
         EXPECT_EQ(MessageBoxText(box), "Unable to write to " + settings + ".");
         const std::vector<HWND> buttons = Children(box, "Button");
-        ASSERT_EQ(buttons.size(), 1u) << sandbox.Evidence(c.name);
+        ASSERT_EQ(buttons.size(), 1u) << session.Evidence(c.name);
         EXPECT_TRUE(launcher->Running());
         Click(buttons.front());
     }
     // The save stops at the refused value: no second box, the process ends.
-    ASSERT_TRUE(launcher->WaitForExit()) << sandbox.Evidence(c.name);
+    ASSERT_TRUE(launcher->WaitForExit()) << session.Evidence(c.name);
     EXPECT_EQ(launcher->ExitCode(), 0u);
 
     switch (c.fault) {
     case Fault::LockedByAnotherProcess:
-        EXPECT_EQ(HeldContent(lock.handle), kContent);
+        EXPECT_EQ(lock->Content(), kContent);
         break;
     case Fault::FolderInItsPlace:
         EXPECT_EQ(testing_support::ReadFileBytes(settings + "\\inside.txt"), "kept");

@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
-#include "ProofHarness.h"
+#include "Harness.h"
 
 using namespace e2e;
 using testing_support::FileExists;
@@ -44,9 +45,9 @@ bool StartUnixCommand(std::string line) {
 }
 
 // Clicks the only button of the launcher's error box and checks its text.
-void AcceptErrorBox(const Launcher& launcher, const std::string& settings, const proof::Sandbox* sandbox = nullptr) {
+void AcceptErrorBox(const Launcher& launcher, const std::string& settings) {
     const HWND box = launcher.WaitForMessageBox();
-    ASSERT_NE(box, nullptr) << (sandbox ? sandbox->Evidence("no-box") : DescribeWindows(launcher.ProcessId()));
+    ASSERT_NE(box, nullptr) << SaveEvidence(launcher.ProcessId(), "no-box");
     EXPECT_EQ(MessageBoxText(box), "Unable to write to " + settings + ".");
     const std::vector<HWND> buttons = Children(box, "Button");
     ASSERT_EQ(buttons.size(), 1u);
@@ -70,20 +71,18 @@ class SessionEnd : public testing::TestWithParam<SessionCase> {};
 // ended. Here the ending is the sandbox's, when the test is done.
 TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     const SessionCase& c = GetParam();
-    proof::Sandbox sandbox;
+    Session sandbox;
     const std::string settings = sandbox.SettingsPath();
     WriteFileBytes(settings, kUserFile);
-    std::unique_ptr<proof::Immutable> immutable;
+    std::unique_ptr<Immutable> immutable;
     if (c.saveFails) {
-        immutable = std::make_unique<proof::Immutable>(settings);
+        immutable = std::make_unique<Immutable>(settings);
         if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
     }
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
-    const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
+    Launcher* launcher = &sandbox.Start();
+    const OptionsControls controls = FindOptionsControls(*launcher);
     ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
-    ASSERT_TRUE(proof::SetTextOf(controls.edits[1], "C:\\changed\\bot.exe"));
+    ASSERT_TRUE(SetTextOf(controls.edits[1], "C:\\changed\\bot.exe"));
     if (c.optionsOpen) {
         const HWND settingsButton = FindChild(sandbox.Main(), "Button", "Настройки");
         ASSERT_NE(settingsButton, nullptr);
@@ -108,7 +107,7 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     });
     if (c.saveFails) {
         // The box is up while WM_ENDSESSION has not returned yet.
-        AcceptErrorBox(*launcher, settings, &sandbox);
+        AcceptErrorBox(*launcher, settings);
     }
     system.join();
     ASSERT_TRUE(returned);
@@ -143,25 +142,22 @@ class LockedAtStart : public testing::TestWithParam<LockedCase> {};
 
 TEST_P(LockedAtStart, ValuesTheUserNeverSawDoNotReplaceTheStoredOnes) {
     const LockedCase& c = GetParam();
-    proof::Sandbox sandbox;
+    Session sandbox;
     const std::string settings = sandbox.SettingsPath();
     WriteFileBytes(settings, kUserFile);
-    OwnedFile lock;
-    lock.handle = ::CreateFileA(settings.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
+    std::optional<LockedFile> lock(std::in_place, settings);  // another program holds it, sharing nothing
+    ASSERT_TRUE(lock->Locked());
 
-    std::string why;
-    Launcher* launcher = sandbox.Start(why);
-    ASSERT_NE(launcher, nullptr) << why;
-    const proof::OptionsControls controls = proof::FindOptionsControls(*launcher);
+    Launcher* launcher = &sandbox.Start();
+    const OptionsControls controls = FindOptionsControls(*launcher);
     ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
     EXPECT_EQ(TextOf(controls.edits[0]), "C:\\") << "the file could not be read: the defaults show";
-    lock.Close();  // the other program lets go once the launcher is up
+    lock.reset();  // the other program lets go once the launcher is up
     if (c.userChangesSlot2) {
-        ASSERT_TRUE(proof::SetTextOf(controls.edits[1], "C:\\new.exe"));
+        ASSERT_TRUE(SetTextOf(controls.edits[1], "C:\\new.exe"));
     }
 
-    ASSERT_TRUE(proof::CloseAndWait(*launcher, sandbox.Main())) << sandbox.Evidence(c.name);
+    ASSERT_TRUE(sandbox.CloseByMessage()) << sandbox.Evidence(c.name);
     EXPECT_EQ(launcher->ExitCode(), 0u);
     const std::string after = ReadFileBytes(settings);
     EXPECT_TRUE(Contains(after, "Edit1=C:\\mine.exe\r\n")) << after;
@@ -194,9 +190,9 @@ std::string CopyPath(int copy, int slot) {
 // What went wrong with the file, or empty: the other sections whole, and the
 // twelve paths all from one copy.
 std::string Damage(const std::string& settings, int copies) {
-    proof::ForgetProfileCache(settings);
+    ForgetProfileCache(settings);
     std::string damage;
-    for (const proof::ProfileSection& section : proof::ReadProfile(settings)) {
+    for (const ProfileSection& section : ReadProfile(settings)) {
         if (section.name == "before" || section.name == "after") {
             if (section.entries.size() != 20) damage += "[" + section.name + "] has " + std::to_string(section.entries.size()) + " entries; ";
         }
@@ -217,12 +213,12 @@ std::string Damage(const std::string& settings, int copies) {
 }
 
 TEST(SettingsCopies, CopiesClosedAtOnceKeepTheFileWholeAndTheLastOneWins) {
-    const int rounds = static_cast<int>(proof::EnvironmentNumber("KESTRUM_COPIES_ROUNDS", 6));
-    const int copies = static_cast<int>(proof::EnvironmentNumber("KESTRUM_COPIES", 4));
+    const int rounds = static_cast<int>(EnvironmentNumber("KESTRUM_COPIES_ROUNDS", 6));
+    const int copies = static_cast<int>(EnvironmentNumber("KESTRUM_COPIES", 4));
     int damaged = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        proof::Sandbox sandbox;
+        Session sandbox;
         const std::string settings = sandbox.SettingsPath();
         WriteFileBytes(settings, CopiesFile());
         std::vector<std::unique_ptr<Launcher>> launchers;
@@ -232,9 +228,9 @@ TEST(SettingsCopies, CopiesClosedAtOnceKeepTheFileWholeAndTheLastOneWins) {
             const HWND main = launchers.back()->WaitForWindow("Kestrum");
             ASSERT_NE(main, nullptr) << DescribeWindows(launchers.back()->ProcessId());
             mains.push_back(main);
-            const proof::OptionsControls controls = proof::FindOptionsControls(*launchers.back());
+            const OptionsControls controls = FindOptionsControls(*launchers.back());
             ASSERT_EQ(controls.edits.size(), 12u);
-            for (int n = 1; n <= 12; ++n) ASSERT_TRUE(proof::SetTextOf(controls.edits[n - 1], CopyPath(copy, n)));
+            for (int n = 1; n <= 12; ++n) ASSERT_TRUE(SetTextOf(controls.edits[n - 1], CopyPath(copy, n)));
         }
         for (HWND main : mains) ::PostMessageA(main, WM_CLOSE, 0, 0);
         for (const auto& launcher : launchers) {
@@ -256,7 +252,7 @@ TEST(SettingsCopies, CopiesClosedAtOnceKeepTheFileWholeAndTheLastOneWins) {
 // this user may not mount.
 class SmallDisk {
 public:
-    explicit SmallDisk(const std::string& folder) : folder_(folder), unix_(proof::UnixPathOf(folder)) {
+    explicit SmallDisk(const std::string& folder) : folder_(folder), unix_(UnixPathOf(folder)) {
         testing_support::MakeDirectory(folder_);
         WriteFileBytes(folder_ + "\\unmounted", "");
         if (unix_.empty() || !FileExists("Z:\\bin\\mount")) return;
@@ -328,10 +324,10 @@ TEST_P(FullDisk, TheSaveFailsVisiblyAndLosesNothing) {
         Launcher launcher(folder + "Kestrum.exe");
         const HWND main = launcher.WaitForWindow("Kestrum");
         ASSERT_NE(main, nullptr) << DescribeWindows(launcher.ProcessId());
-        const proof::OptionsControls controls = proof::FindOptionsControls(launcher);
+        const OptionsControls controls = FindOptionsControls(launcher);
         ASSERT_EQ(controls.edits.size(), 12u);
         // A path longer than the one stored: the file has to grow.
-        ASSERT_TRUE(proof::SetTextOf(controls.edits[0], "C:\\" + std::string(300, 'p') + ".exe"));
+        ASSERT_TRUE(SetTextOf(controls.edits[0], "C:\\" + std::string(300, 'p') + ".exe"));
         ::PostMessageA(main, WM_CLOSE, 0, 0);
         AcceptErrorBox(launcher, settings);
         ASSERT_TRUE(launcher.WaitForExit()) << DescribeWindows(launcher.ProcessId());
@@ -372,28 +368,12 @@ std::string ReadWide(const std::string& path) {
     return bytes;
 }
 
-struct WindowSearch {
-    DWORD pid;
-    std::string caption, className;
-    bool visibleOnly;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data) {
-    auto* s = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == s->pid && TextOf(window) == s->caption && (!s->visibleOnly || ::IsWindowVisible(window)) &&
-        (s->className.empty() || ClassOf(window) == s->className))
-        s->found = window;
-    return s->found == nullptr;
-}
-
 // A top-level window of the process with this caption (and class, if given).
 HWND FindTopLevel(DWORD pid, const std::string& caption, bool visibleOnly, const std::string& className = {}) {
-    WindowSearch search{pid, caption, className, visibleOnly};
-    ::EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND window : TopLevelWindows(pid, visibleOnly)) {
+        if (TextOf(window) == caption && (className.empty() || ClassOf(window) == className)) return window;
+    }
+    return nullptr;
 }
 
 TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTheBox) {
@@ -415,7 +395,7 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
     while (folder.size() < 300) {
         folder += std::string(39, 'd') + "\\";
         ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr)) << folder.size();
-        if (remover.unixTop.empty()) remover.unixTop = proof::UnixPathOf(remover.top);
+        if (remover.unixTop.empty()) remover.unixTop = UnixPathOf(remover.top);
         const std::string ini = folder + "Options.ini";
         OwnedFile file;
         file.handle = ::CreateFileW(Wide(ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
@@ -433,7 +413,7 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
 
     // CreateProcess under Wine looks a program up through a MAX_PATH buffer;
     // Wine's loader, started from the Unix side, takes any length.
-    const std::string unixExe = proof::UnixPathOf(exe);
+    const std::string unixExe = UnixPathOf(exe);
     if (unixExe.empty() || !FileExists("Z:\\usr\\bin\\wine")) GTEST_SKIP() << "no Unix side to start Wine's loader from";
     ASSERT_TRUE(StartUnixCommand("/usr/bin/wine " + unixExe));
     DWORD pid = 0;
@@ -458,12 +438,19 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
     info.dwProcessId = pid;
     info.hProcess = ender.process;
 
-    const HWND options = FindTopLevel(info.dwProcessId, "Опции", false);
-    ASSERT_NE(options, nullptr);
+    // What the launcher loaded shows in the options window.
+    const HWND settingsButton = FindChild(main, "Button", "Настройки");
+    ASSERT_NE(settingsButton, nullptr) << DescribeWindows(info.dwProcessId);
+    ::PostMessageA(settingsButton, BM_CLICK, 0, 0);
+    HWND options = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (options = FindTopLevel(info.dwProcessId, "Опции", true)) != nullptr; }))
+        << SaveEvidence(info.dwProcessId, "no-options");
     std::vector<HWND> edits = Children(options, "Edit");
     std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); });
     ASSERT_EQ(edits.size(), 12u);
     EXPECT_EQ(TextOf(edits[0]), "C:\\") << "a parent folder's settings file was read";
+    ::PostMessageA(FindChild(options, "Button", "ОК"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel(info.dwProcessId, "Опции", true) == nullptr; }));
 
     ::PostMessageA(main, WM_CLOSE, 0, 0);
     HWND box = nullptr;

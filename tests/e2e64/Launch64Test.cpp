@@ -15,7 +15,6 @@
 
 using namespace e2e;
 using testing_support::StartRecord;
-using testing_support::TempDir;
 
 namespace {
 
@@ -46,11 +45,9 @@ TEST(Launch64, OkStartsThe32And64BitProgramsOfTheEnabledSlotsInOrder) {
     // Only a 32-bit process on 64-bit Windows is a WOW64 process.
     ASSERT_TRUE(IsWow64(::GetCurrentProcess())) << "this test must run in a 64-bit prefix (tests/wine64.sh)";
 
-    TempDir dir;
-    const std::string work = dir / "work\\";
-    const std::string log = dir / "starts.log";
-    testing_support::MakeDirectory(work);
-    testing_support::CopyFileOrFail(KestrumExe(), dir / "Kestrum.exe");
+    Session session(SessionArgs().WithWorkFolder("work"));
+    const testing_support::TempDir& dir = session.Dir();
+    const std::string work = session.WorkFolder();
 
     const std::vector<Slot> slots = {
         {1, "bots\\bot01.exe", 64, true},
@@ -76,31 +73,26 @@ TEST(Launch64, OkStartsThe32And64BitProgramsOfTheEnabledSlotsInOrder) {
         settings += "check" + std::to_string(slot.number) + "=" + (slot.enabled ? "1" : "0") + "\r\n";
     }
     // The slots not listed keep their defaults: enabled, "C:\", a folder.
-    testing_support::WriteFileBytes(dir / "Options.ini", settings);
+    session.WriteSettings(settings);
 
-    Launcher launcher(dir / "Kestrum.exe", work, {{"KESTRUM_RECORDER_LOG", log}});
-    auto screen = [&] {
-        SaveScreenshot(dir / "screen.bmp");
-        return DescribeWindows(launcher.ProcessId()) + "screenshot: " + dir.Path() + "screen.bmp\n";
-    };
-    const HWND main = launcher.WaitForWindow("Kestrum");
-    ASSERT_NE(main, nullptr) << screen();
+    Launcher& launcher = session.Start();
+    const HWND main = session.Main();
     EXPECT_TRUE(IsWow64(launcher.Process())) << "the launcher is not running as a 32-bit program on 64-bit Windows";
     // Its texts are read through its own message loop, which may still be
     // busy with the start-up when the window shows.
     HWND ok = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (ok = FindChild(main, "Button", "OK")) != nullptr; })) << screen();
+    ASSERT_TRUE(WaitUntil([&] { return (ok = FindChild(main, "Button", "OK")) != nullptr; })) << session.Evidence();
     Click(ok);
-    ASSERT_TRUE(launcher.WaitForExit()) << screen();
+    ASSERT_TRUE(launcher.WaitForExit()) << session.Evidence();
     EXPECT_EQ(launcher.ExitCode(), 0u);
 
     ASSERT_TRUE(WaitForProcessesGone(botNames)) << "a started program is still running";
-    const std::vector<StartRecord> starts = testing_support::ReadStartRecords(log);
+    const std::vector<StartRecord> starts = testing_support::ReadStartRecords(session.LogPath());
     std::vector<const Slot*> expected;
     for (const Slot& slot : slots) {
         if (slot.enabled && slot.bits) expected.push_back(&slot);
     }
-    ASSERT_EQ(starts.size(), expected.size()) << testing_support::ReadFileBytes(log);
+    ASSERT_EQ(starts.size(), expected.size()) << testing_support::ReadFileBytes(session.LogPath());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Slot& slot = *expected[i];
         const std::string path = dir / slot.path;
@@ -119,7 +111,7 @@ TEST(Launch64, OkStartsThe32And64BitProgramsOfTheEnabledSlotsInOrder) {
 
     // The settings are written at the exit as on 32-bit Windows, beside the
     // launcher (no redirection of a WOW64 process's files there).
-    const std::string saved = testing_support::ReadFileBytes(dir / "Options.ini");
+    const std::string saved = session.ReadSettings();
     for (const Slot& slot : slots) {
         EXPECT_NE(saved.find("\r\nEdit" + std::to_string(slot.number) + "=" + dir / slot.path + "\r\n"),
                   std::string::npos)

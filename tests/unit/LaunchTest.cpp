@@ -2,14 +2,13 @@
 // the bots and write down how they were started.
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "../../src/app/Unit1.h"
 #include "../common/Files.h"
+#include "../common/Processes.h"
 #include "../common/StartRecords.h"
 
 namespace {
@@ -37,32 +36,7 @@ private:
     std::string previous_;
 };
 
-ULONGLONG CreationTime(HANDLE process) {
-    FILETIME created{}, exited{}, kernel{}, user{};
-    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-    return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
-}
-
-// The running processes that this process started. Process ids come round
-// again quickly, so a process that merely names our id as its parent's, but
-// is older than we are, belongs to someone else.
-std::vector<DWORD> ChildProcesses() {
-    std::vector<DWORD> children;
-    const ULONGLONG self = CreationTime(::GetCurrentProcess());
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return children;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != ::GetCurrentProcessId()) continue;
-        const HANDLE child = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!child) continue;  // gone already
-        if (CreationTime(child) >= self) children.push_back(entry.th32ProcessID);
-        ::CloseHandle(child);
-    }
-    ::CloseHandle(snapshot);
-    return children;
-}
+std::vector<DWORD> ChildProcesses() { return testing_support::ChildProcesses(::GetCurrentProcessId()); }
 
 // Every test starts recorders in a fresh folder of its own, with the log of
 // their starts in it; the recorders inherit this process's environment.
@@ -93,12 +67,7 @@ protected:
         std::vector<DWORD> children;
         while (!(children = ChildProcesses()).empty()) {
             if (static_cast<LONG>(::GetTickCount() - deadline) > 0) {
-                for (const DWORD pid : children) {
-                    if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
-                        ::TerminateProcess(process, 1);
-                        ::CloseHandle(process);
-                    }
-                }
+                testing_support::EndProcesses(children);
                 ADD_FAILURE() << children.size() << " started program(s) still ran after 20 s";
                 return;
             }

@@ -145,27 +145,6 @@ bool Shoot(const std::vector<HWND>& windows, const std::string& path) {
     return settled;
 }
 
-// The middle of the menu bar's height, `dx` pixels into the client area's
-// width: the bar lies between caption and client area, as WM_NCHITTEST tells.
-bool MenuBarPoint(HWND topLevel, int dx, POINT& point) {
-    const RECT client = ClientRectOnScreen(topLevel);
-    const int x = client.left + dx;
-    int top = 0, bottom = 0;
-    for (int y = client.top - 1; y > client.top - 80; --y) {
-        DWORD_PTR hit = HTNOWHERE;
-        ::SendMessageTimeoutA(topLevel, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
-        if (hit == HTMENU) {
-            if (!bottom) bottom = y;
-            top = y;
-        } else if (bottom) {
-            break;
-        }
-    }
-    if (!bottom) return false;
-    point = {x, (top + bottom) / 2};
-    return true;
-}
-
 void Require(bool condition, const std::string& what, const Launcher& app) {
     if (!condition) throw std::runtime_error(what + "\non screen:\n" + DescribeWindows(app.ProcessId()));
 }

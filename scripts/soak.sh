@@ -14,6 +14,7 @@ load=${2:-}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh" "$build"
+kestrum_wine64
 
 burners=()
 soak_stop() {

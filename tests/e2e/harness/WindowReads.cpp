@@ -253,19 +253,14 @@ bool MenuBarPoint(HWND topLevel, int dx, POINT& point) {
 
 namespace {
 
-// The options and About windows are made when first shown: open each once,
-// as a user would, and close it again, so that they exist from then on.
-void OpenOptionsAndAboutOnce(const Launcher& launcher) {
+// The options window's windows are made when it is first shown: open it
+// once, as a user would, and close it again, so that they exist from then on.
+void OpenOptionsOnce(const Launcher& launcher) {
     const HWND settings = FindChild(launcher.FindWindowNow("Kestrum"), "Button", "Настройки");
     if (!settings) return;
     ::PostMessageA(settings, BM_CLICK, 0, 0);
     const HWND options = launcher.WaitForWindow("Опции");
     if (!options) return;
-    ::PostMessageA(options, WM_KEYDOWN, VK_F1, 0);
-    if (const HWND about = launcher.WaitForWindow("О Программе")) {
-        ::PostMessageA(FindChild(about, "Button", "Закрыть"), BM_CLICK, 0, 0);
-        launcher.WaitForWindowGone("О Программе");
-    }
     ::PostMessageA(FindChild(options, "Button", "ОК"), BM_CLICK, 0, 0);
     launcher.WaitForWindowGone("Опции");
 }
@@ -276,7 +271,7 @@ OptionsControls FindOptionsControls(const Launcher& launcher) {
     OptionsControls found;
     found.window = launcher.FindAnyWindow("Опции");
     if (!found.window) {
-        OpenOptionsAndAboutOnce(launcher);
+        OpenOptionsOnce(launcher);
         found.window = launcher.FindAnyWindow("Опции");
     }
     if (!found.window) return found;

@@ -86,7 +86,7 @@ struct OptionsControls {
     HWND okButton = nullptr;
 };
 // The options window's windows are made when it is first shown: when it has
-// none yet, it is opened (with its About window) and closed once first.
+// none yet, it is opened and closed once first.
 OptionsControls FindOptionsControls(const Launcher& launcher);
 // The options window's tab row; nullptr unless there is exactly one.
 HWND TabRowOf(HWND options);

@@ -30,20 +30,6 @@ struct OwnedFile {
     }
 };
 
-// Wine starts a Unix program for a command line that names one, but hands
-// back no process to wait for: the caller waits for its effect.
-bool StartUnixCommand(std::string line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                          &info))
-        return false;
-    if (info.hThread) ::CloseHandle(info.hThread);
-    if (info.hProcess) ::CloseHandle(info.hProcess);
-    return true;
-}
-
 // Clicks the only button of the launcher's error box and checks its text.
 void AcceptErrorBox(const Launcher& launcher, const std::string& settings) {
     const HWND box = launcher.WaitForMessageBox();

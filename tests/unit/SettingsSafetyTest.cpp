@@ -16,10 +16,13 @@
 #include "../../src/winui/SettingsFileLock.h"
 #include "../../src/winui/ApplicationTitle.h"
 #include "../common/Files.h"
+#include "../common/UnixSide.h"
 
 namespace {
 
+using testing_support::StartUnixCommand;
 using testing_support::TempDir;
+using testing_support::UnixPathOf;
 
 // ---- the title in the code page it is given -------------------------------
 
@@ -127,33 +130,6 @@ TEST(SettingsFileReadable, FalseOnlyForAFileThatIsThereAndCannotBeOpened) {
 }
 
 // ---- links --------------------------------------------------------------
-
-std::string UnixPathOf(const std::string& windowsPath) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (!unixName) return {};
-    std::wstring wide(windowsPath.begin(), windowsPath.end());  // ASCII paths only here
-    char* name = unixName(wide.c_str());
-    if (!name) return {};
-    std::string result = name;
-    ::HeapFree(::GetProcessHeap(), 0, name);
-    return result;
-}
-
-// Wine starts a Unix program for a command line that names one, but gives
-// back no process to wait for: the caller waits for the effect.
-bool StartUnixCommand(std::string line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                          &info))
-        return false;
-    if (info.hThread) ::CloseHandle(info.hThread);
-    if (info.hProcess) ::CloseHandle(info.hProcess);
-    return true;
-}
 
 bool WaitFor(const std::function<bool()>& condition) {
     for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {

@@ -1,50 +1,12 @@
 #include "Faults.h"
 
 #include "../../common/Files.h"
+#include "../../common/UnixSide.h"
 #include "Process.h"
 
 namespace e2e {
 
 namespace {
-
-// A function looked up at run time; the detour through void (*)() is how a
-// FARPROC becomes a pointer of another type without a warning.
-template <typename Function>
-Function Lookup(const char* module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA(module), name)));
-}
-
-}  // namespace
-
-std::string UnixPathOf(const std::string& windowsPath) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = Lookup<UnixName>("kernel32", "wine_get_unix_file_name");
-    if (!unixName) return {};
-    std::wstring wide(windowsPath.size() + 1, L'\0');
-    wide.resize(::MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
-    char* name = unixName(wide.c_str());
-    if (!name) return {};
-    std::string result = name;
-    ::HeapFree(::GetProcessHeap(), 0, name);
-    return result;
-}
-
-namespace {
-
-// Wine starts a Unix program for a command line that names one, but hands
-// back no process to wait for: the caller waits for its effect instead.
-bool StartUnixCommand(const std::string& commandLine) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    std::string line = commandLine;
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                          &info))
-        return false;
-    if (info.hThread) ::CloseHandle(info.hThread);
-    if (info.hProcess) ::CloseHandle(info.hProcess);
-    return true;
-}
 
 bool Writable(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "../../common/UnixSide.h"
+
 namespace e2e {
 
-// The Unix name of a Windows path under Wine; empty elsewhere.
-std::string UnixPathOf(const std::string& windowsPath);
+using testing_support::UnixPathOf;
+using testing_support::StartUnixCommand;
 
 // Makes a file or folder immutable (chattr +i) through the Unix side while
 // it lives, so that even root cannot write it; undone when it goes.

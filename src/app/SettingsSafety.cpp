@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../winui/ExecutablePath.h"
+#include "../winui/Handles.h"
 #include "../winui/Paths.h"
 #include "Unit2.h"
 
@@ -15,11 +16,9 @@ bool SettingsFileReadable(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     // The sharing the profile functions open a file with.
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(file);
-    return true;
+    const winui::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
 }
 
 SlotStates KeepUnseenValues(const SlotStates& stored, const SlotStates& shown, const SlotStates& current) {

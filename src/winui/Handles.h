@@ -50,6 +50,13 @@ struct FindTraits {
     static void Free(Type h) { ::FindClose(h); }
 };
 
+// CreateFile's handles, whose "none" is INVALID_HANDLE_VALUE.
+struct FileTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { ::CloseHandle(h); }
+};
+
 template <typename H>
 struct GdiTraits {
     using Type = H;
@@ -59,6 +66,7 @@ struct GdiTraits {
 
 using KernelHandle = Owned<NullIsNone<HANDLE, ::CloseHandle>>;
 using FindHandle = Owned<FindTraits>;
+using FileHandle = Owned<FileTraits>;
 using FontHandle = Owned<GdiTraits<HFONT>>;
 using BrushHandle = Owned<GdiTraits<HBRUSH>>;
 using WindowHandle = Owned<NullIsNone<HWND, ::DestroyWindow>>;

@@ -14,13 +14,6 @@ namespace winui {
 
 namespace {
 
-struct FileTraits {
-    using Type = HANDLE;
-    static Type Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Free(Type h) { ::CloseHandle(h); }
-};
-using FileHandle = Owned<FileTraits>;
-
 [[noreturn]] void Refuse(const std::string& path) { throw Error("Unable to write to " + path); }
 
 // The profile functions keep a parsed copy of a file and answer from it

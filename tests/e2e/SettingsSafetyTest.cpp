@@ -248,7 +248,11 @@ public:
     }
     ~SmallDisk() {
         if (!mounted_) return;
-        StartUnixCommand("/bin/umount " + unix_);
+        // Wine's server lets go of the launcher's executable, which lives on
+        // this disk, a moment after the process has ended; a plain unmount
+        // then finds the disk busy. A lazy one takes it off the folder at
+        // once and frees it when the last file on it is closed.
+        StartUnixCommand("/bin/umount -l " + unix_);
         if (!WaitUntil([&] { return FileExists(folder_ + "\\unmounted"); }, 10s))
             ADD_FAILURE() << "could not unmount " << unix_;
     }

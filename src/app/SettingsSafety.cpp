@@ -2,21 +2,21 @@
 
 #include <windows.h>
 
-#include "../winui/ExecutablePath.h"
-#include "../winui/Handles.h"
-#include "../winui/Paths.h"
+#include "../base/ExecutablePath.h"
+#include "../base/Handles.h"
+#include "../base/Paths.h"
 #include "Unit2.h"
 
 SettingsLocation LocateSettingsFile() {
-    const std::string exe = winui::ExecutableFullPath();
-    return {winui::DirectoryOf(exe, ::GetACP()) + kSettingsFileName, !exe.empty() && winui::FitsPathBuffer(exe)};
+    const std::string exe = base::ExecutableFullPath();
+    return {base::DirectoryOf(exe, ::GetACP()) + kSettingsFileName, !exe.empty() && base::FitsPathBuffer(exe)};
 }
 
 bool SettingsFileReadable(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     // The sharing the profile functions open a file with.
-    const winui::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(file);
 }

@@ -7,6 +7,10 @@
 
 #include "SlotTable.h"
 
+// The name space and program name of the lock that copies of the program
+// take around a load or a save of one settings file.
+inline constexpr char kSettingsLockPrefix[] = "Local\\Kestrum.Settings.";
+
 struct SettingsLocation {
     std::string path;     // "Options.ini" beside the executable
     bool usable = false;  // false when the executable's path was too long to be known for sure

@@ -21,7 +21,7 @@ void TForm1::Button2Click() { Form2->ShowModal(); }
 
 bool IsExistingFile(const std::string& path) {
     WIN32_FIND_DATAA found;
-    if (!winui::FindHandle(::FindFirstFileA(path.c_str(), &found))) return false;  // closed again at once
+    if (!base::FindHandle(::FindFirstFileA(path.c_str(), &found))) return false;  // closed again at once
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     FILETIME local;
     WORD date, time;
@@ -46,8 +46,8 @@ void RunProgram(const std::string& path) {
     if (::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                          nullptr, &startup, &started)) {
         // Nobody waits for the program: let go of its handles straight away.
-        winui::KernelHandle process(started.hProcess);
-        winui::KernelHandle thread(started.hThread);
+        base::KernelHandle process(started.hProcess);
+        base::KernelHandle thread(started.hThread);
     }
 }
 

@@ -1,9 +1,8 @@
 #include "Unit2.h"
 
-#include "../winui/Error.h"
-#include "../winui/Paths.h"
-#include "../winui/SafeProfileSave.h"
-#include "../winui/SettingsFileLock.h"
+#include "../base/Paths.h"
+#include "../profile/SafeProfileSave.h"
+#include "../profile/SettingsFileLock.h"
 #include "SettingsSafety.h"
 #include "Unit2.form.h"
 #include "Unit3.h"
@@ -79,9 +78,9 @@ SlotStates TForm2::LoadSettings() {
     settingsUsable_ = settings.usable;
     fileSeen_ = false;
     if (settings.usable) {
-        const winui::SettingsFileLock lock(settingsPath_);
+        const profile::SettingsFileLock lock(kSettingsLockPrefix, settingsPath_);
         if (lock.Held() && SettingsFileReadable(settingsPath_)) {
-            shown_ = ReadSlotStates(winui::IniFile(settingsPath_));
+            shown_ = ReadSlotStates(profile::IniFile(settingsPath_));
             fileSeen_ = true;
             return shown_;
         }
@@ -96,11 +95,11 @@ SlotStates TForm2::LoadSettings() {
 // is not known for sure, or a lock not had in time, is left as it is and the
 // user is told.
 void TForm2::SaveSettings(const SlotStates& current) {
-    const winui::SettingsFileLock lock(settingsPath_);
+    const profile::SettingsFileLock lock(kSettingsLockPrefix, settingsPath_);
     const bool readable = SettingsFileReadable(settingsPath_);
     if (!settingsUsable_ || !lock.Held() || (!fileSeen_ && !readable))
-        throw winui::Error("Unable to write to " + settingsPath_);
-    const winui::IniFile file(settingsPath_);
+        profile::RefuseWrite(settingsPath_);
+    const profile::IniFile file(settingsPath_);
     WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(ReadSlotStates(file), shown_, current));
 }
 
@@ -115,7 +114,7 @@ void TForm2::N9Click() { Form3->ShowModal(); }
 
 std::string SettingsFilePath() { return LocateSettingsFile().path; }
 
-SlotStates ReadSlotStates(const winui::IniFile& file) {
+SlotStates ReadSlotStates(const profile::IniFile& file) {
     SlotStates states;
     for (const Slot& slot : kSlots) states[slot.number - 1].path = file.ReadString(kSettingsSection, slot.pathKey, kDefaultPath);
     for (const Slot& slot : kSlots)
@@ -129,9 +128,9 @@ SlotStates ReadSlotStates(const winui::IniFile& file) {
 // injected, the value changed. So the value is cut where pasting would cut it.
 static std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-void WriteSlotStates(const winui::IniFile& file, const SlotStates& states) {
-    std::vector<winui::ProfileValue> values;
+void WriteSlotStates(const profile::IniFile& file, const SlotStates& states) {
+    std::vector<profile::ProfileValue> values;
     for (const Slot& slot : kSlots) values.push_back({slot.pathKey, FirstLine(states[slot.number - 1].path)});
     for (const Slot& slot : kSlots) values.push_back({slot.flagKey, states[slot.number - 1].enabled ? "1" : "0"});
-    winui::SaveProfileValues(file.Path(), kSettingsSection, values);
+    profile::SaveProfileValues(file.Path(), kSettingsSection, values);
 }

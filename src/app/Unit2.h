@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../winui/Application.h"
-#include "../winui/IniFile.h"
+#include "../profile/IniFile.h"
 #include "SlotTable.h"
 
 class TForm2 : public winui::Form {
@@ -46,7 +46,7 @@ inline constexpr char kSettingsSection[] = "tools";
 std::string SettingsFilePath();
 
 // Every slot's path, then every slot's flag; defaults where the file has none.
-SlotStates ReadSlotStates(const winui::IniFile& file);
+SlotStates ReadSlotStates(const profile::IniFile& file);
 // Every key every time, paths first, into a whole copy of the file that then
 // replaces it (see SafeProfileSave.h); stops at the first refused write.
-void WriteSlotStates(const winui::IniFile& file, const SlotStates& states);
+void WriteSlotStates(const profile::IniFile& file, const SlotStates& states);

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "ApplicationTitle.h"
-#include "ErrorText.h"
-#include "ExecutablePath.h"
+#include "../base/ApplicationTitle.h"
+#include "../base/ErrorText.h"
+#include "../base/ExecutablePath.h"
 #include "WindowProcedure.h"
 
 namespace winui {
@@ -32,7 +32,7 @@ void RegisterClasses(HINSTANCE instance) {
 
 Application::Application()
     : instance_(::GetModuleHandleA(nullptr)),
-      title_(ApplicationTitleFrom(ExecutableFullPath(), ::GetACP())),
+      title_(base::ApplicationTitleFrom(base::ExecutableFullPath(), ::GetACP())),
       scale_(Scaling::ForScreen()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -105,7 +105,7 @@ void Application::ProcessMessage(MSG& message) {
 }
 
 void Application::ShowException(const std::exception& error) const {
-    ::MessageBoxA(nullptr, WithFullStop(error.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    ::MessageBoxA(nullptr, base::WithFullStop(error.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {

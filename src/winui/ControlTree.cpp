@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Handles.h"
+#include "WindowHandles.h"
 
 namespace winui {
 

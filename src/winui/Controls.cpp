@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Handles.h"
+#include "WindowHandles.h"
 #include "WindowProcedure.h"
 
 namespace winui {

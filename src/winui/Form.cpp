@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "Error.h"
+#include "../base/Error.h"
 #include "WindowProcedure.h"
 
 namespace winui {
@@ -122,7 +122,7 @@ void Form::Invoke(const std::function<void()>& handler) const {
     } catch (const std::exception& error) {
         host_.ShowException(error);
     } catch (...) {
-        host_.ShowException(Error("Unexpected error"));
+        host_.ShowException(base::Error("Unexpected error"));
     }
 }
 
@@ -153,7 +153,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
     } catch (const std::exception& error) {
         host_.ShowException(error);
     } catch (...) {
-        host_.ShowException(Error("Unexpected error"));
+        host_.ShowException(base::Error("Unexpected error"));
     }
     return 0;
 }

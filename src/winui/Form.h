@@ -17,7 +17,7 @@
 #include "ControlTree.h"
 #include "FocusNavigation.h"
 #include "FormHost.h"
-#include "Handles.h"
+#include "WindowHandles.h"
 #include "MainMenu.h"
 #include "ModalLoop.h"
 #include "Scaling.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Handles.h"
+#include "WindowHandles.h"
 
 namespace winui {
 

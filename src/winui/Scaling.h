@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "Handles.h"
+#include "WindowHandles.h"
 
 namespace winui {
 

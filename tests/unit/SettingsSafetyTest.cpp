@@ -12,9 +12,9 @@
 
 #include "../../src/app/SettingsSafety.h"
 #include "../../src/app/Unit2.h"
-#include "../../src/winui/SafeProfileSave.h"
-#include "../../src/winui/SettingsFileLock.h"
-#include "../../src/winui/ApplicationTitle.h"
+#include "../../src/profile/SafeProfileSave.h"
+#include "../../src/profile/SettingsFileLock.h"
+#include "../../src/base/ApplicationTitle.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
 
@@ -48,48 +48,48 @@ const LowerCase kTitles[] = {
 TEST(ApplicationTitle, LowerCasesFromTheSecondCharacterOfTheGivenCodePage) {
     for (const LowerCase& c : kTitles) {
         SCOPED_TRACE("code page " + std::to_string(c.codePage) + ", path \"" + c.exePath + "\"");
-        EXPECT_EQ(winui::ApplicationTitleFrom(c.exePath, c.codePage), c.title);
+        EXPECT_EQ(base::ApplicationTitleFrom(c.exePath, c.codePage), c.title);
     }
 }
 
 // ---- the lock ---------------------------------------------------------------
 
 TEST(SettingsMutexName, OneNameForEverySpellingOfThePathAndNoSeparatorInIt) {
-    const std::string name = winui::SettingsMutexName("C:\\Боты\\Options.ini");
-    EXPECT_EQ(winui::SettingsMutexName("c:\\БОТЫ\\options.INI"), name);
-    EXPECT_EQ(winui::SettingsMutexName("C:/Боты/Options.ini"), name);
-    EXPECT_NE(winui::SettingsMutexName("C:\\Боты2\\Options.ini"), name);
+    const std::string name = profile::SettingsMutexName(kSettingsLockPrefix, "C:\\Боты\\Options.ini");
+    EXPECT_EQ(profile::SettingsMutexName(kSettingsLockPrefix, "c:\\БОТЫ\\options.INI"), name);
+    EXPECT_EQ(profile::SettingsMutexName(kSettingsLockPrefix, "C:/Боты/Options.ini"), name);
+    EXPECT_NE(profile::SettingsMutexName(kSettingsLockPrefix, "C:\\Боты2\\Options.ini"), name);
     EXPECT_EQ(name.rfind("Local\\", 0), 0u);
     EXPECT_EQ(name.find('\\', 6), std::string::npos) << "a backslash would name another name space";
 
     // Paths longer than an object name may be: still one name each, and short enough.
     const std::string deep = "C:\\" + std::string(400, 'a') + "\\Options.ini";
     const std::string deeper = "C:\\" + std::string(401, 'a') + "\\Options.ini";
-    EXPECT_LT(winui::SettingsMutexName(deep).size(), static_cast<std::size_t>(MAX_PATH));
-    EXPECT_NE(winui::SettingsMutexName(deep), winui::SettingsMutexName(deeper));
+    EXPECT_LT(profile::SettingsMutexName(kSettingsLockPrefix, deep).size(), static_cast<std::size_t>(MAX_PATH));
+    EXPECT_NE(profile::SettingsMutexName(kSettingsLockPrefix, deep), profile::SettingsMutexName(kSettingsLockPrefix, deeper));
 }
 
 TEST(SettingsFileLock, ASecondHolderWaitsAndALockLeftBehindCountsAsTaken) {
     TempDir dir;
     const std::string file = dir / "Options.ini";
     {
-        const winui::SettingsFileLock first(file);
+        const profile::SettingsFileLock first(kSettingsLockPrefix, file);
         ASSERT_TRUE(first.Held());
         bool otherHeld = true;
         // The same file spelled otherwise, from another thread (a mutex is
         // re-entrant on its own thread).
-        std::thread other([&] { otherHeld = winui::SettingsFileLock(dir / "OPTIONS.INI", 200).Held(); });
+        std::thread other([&] { otherHeld = profile::SettingsFileLock(kSettingsLockPrefix, dir / "OPTIONS.INI", 200).Held(); });
         other.join();
         EXPECT_FALSE(otherHeld) << "the wait is bounded and ends without the lock";
     }
     // A holder whose thread ends without releasing (as a copy that crashed).
     std::thread crashed([&] {
-        auto* lock = new winui::SettingsFileLock(file);
+        auto* lock = new profile::SettingsFileLock(kSettingsLockPrefix, file);
         EXPECT_TRUE(lock->Held());
         // never released: the thread ends holding it
     });
     crashed.join();
-    EXPECT_TRUE(winui::SettingsFileLock(file, 2000).Held());
+    EXPECT_TRUE(profile::SettingsFileLock(kSettingsLockPrefix, file, 2000).Held());
 }
 
 // ---- values the user never saw ---------------------------------------------
@@ -166,7 +166,7 @@ TEST(SafeSave, ASymbolicLinkKeepsPointingAtItsTargetAndTheTargetGetsTheValues) {
     ASSERT_TRUE(StartUnixCommand("/bin/ln -s data/real.ini " + unixLink));
     ASSERT_TRUE(WaitFor([&] { return testing_support::FileExists(link); }));
 
-    winui::SaveProfileValues(link, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
+    profile::SaveProfileValues(link, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
 
     EXPECT_TRUE(StartUnixCommand("/bin/sh -c \"readlink " + unixLink + " > " + UnixPathOf(dir / "readlink.txt") + "\""));
     ASSERT_TRUE(WaitFor([&] { return testing_support::ReadFileBytes(dir / "readlink.txt").find('\n') != std::string::npos; }));
@@ -182,7 +182,7 @@ TEST(SafeSave, AHardLinkStaysOneFile) {
     testing_support::WriteFileBytes(file, kUserFile);
     ASSERT_TRUE(::CreateHardLinkA(other.c_str(), file.c_str(), nullptr));
 
-    winui::SaveProfileValues(file, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
+    profile::SaveProfileValues(file, "tools", {{"Edit1", "new.exe"}, {"check1", "0"}});
 
     EXPECT_EQ(Profile(other, "Edit1"), "new.exe");
     EXPECT_EQ(testing_support::ReadFileBytes(other), testing_support::ReadFileBytes(file));
@@ -192,7 +192,7 @@ TEST(SafeSave, LeavesNoCopyBehindAndKeepsEverythingElse) {
     TempDir dir;
     const std::string file = dir / "Options.ini";
     testing_support::WriteFileBytes(file, std::string(kUserFile) + "[more]\r\nEdit1=not ours\r\n");
-    winui::SaveProfileValues(file, "tools", {{"Edit1", " \"quoted path.exe\" "}, {"check1", "1"}});
+    profile::SaveProfileValues(file, "tools", {{"Edit1", " \"quoted path.exe\" "}, {"check1", "1"}});
     EXPECT_EQ(Profile(file, "Edit1"), "quoted path.exe");
     EXPECT_EQ(Profile(file, "check1"), "1");
 

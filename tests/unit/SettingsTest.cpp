@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../../src/app/Unit2.h"
-#include "../../src/winui/Error.h"
-#include "../../src/winui/IniFile.h"
+#include "../../src/base/Error.h"
+#include "../../src/profile/IniFile.h"
 #include "../common/Files.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST(SettingsFile, LivesBesideTheRunningProgram) {
 
 TEST(SettingsFile, MissingFileGivesTheDefaultState) {
     TempDir dir;
-    const SlotStates states = ReadSlotStates(winui::IniFile(dir / "Options.ini"));
+    const SlotStates states = ReadSlotStates(profile::IniFile(dir / "Options.ini"));
     for (const Slot& slot : kSlots) {
         EXPECT_TRUE(states[slot.number - 1].enabled) << "slot " << slot.number;
         EXPECT_EQ(states[slot.number - 1].path, "C:\\") << "slot " << slot.number;
@@ -150,7 +150,7 @@ TEST(SettingsFile, LoadTakesPathsAsTheyStandAndFlagsAsNumbers) {
                                     "check9=$0\r\n"
                                     "check10=-1\r\n"
                                     "check11=0x100000000\r\n");
-    const SlotStates states = ReadSlotStates(winui::IniFile(file));
+    const SlotStates states = ReadSlotStates(profile::IniFile(file));
 
     const char* const paths[kSlotCount] = {
         "D:\\Bots\\one.exe", "",     "C:\\Боты\\Мафия.exe", "C:\\Program Files\\CommFort\\CommFort.exe",
@@ -169,7 +169,7 @@ TEST(SettingsFile, LongPathArrivesCutTo2047Characters) {
     while (longPath.size() < 3000) longPath += std::to_string(longPath.size() % 10);
     testing_support::WriteFileBytes(file, "[tools]\r\nEdit6=" + longPath + "\r\nEdit7=" + longPath.substr(0, 2047) +
                                               "\r\n");
-    const SlotStates states = ReadSlotStates(winui::IniFile(file));
+    const SlotStates states = ReadSlotStates(profile::IniFile(file));
     EXPECT_EQ(states[5].path, longPath.substr(0, 2047));
     EXPECT_EQ(states[6].path, longPath.substr(0, 2047)) << "exactly 2047 characters arrive whole";
 }
@@ -184,7 +184,7 @@ TEST(SettingsFile, SaveWritesEveryPathThenEveryFlagOneValueAtATime) {
 
     ProfileWriteHook hook;
     ASSERT_TRUE(hook.Installed()) << "WritePrivateProfileStringA is not among this program's imports";
-    WriteSlotStates(winui::IniFile(file), states);
+    WriteSlotStates(profile::IniFile(file), states);
 
     const std::vector<std::string> keys = SaveOrderKeys();
     ASSERT_EQ(hook.Calls().size(), keys.size());
@@ -197,7 +197,7 @@ TEST(SettingsFile, SaveWritesEveryPathThenEveryFlagOneValueAtATime) {
     }
 
     // And what is written reads back as it was, the empty path included.
-    const SlotStates reread = ReadSlotStates(winui::IniFile(file));
+    const SlotStates reread = ReadSlotStates(profile::IniFile(file));
     for (const Slot& slot : kSlots) {
         EXPECT_EQ(reread[slot.number - 1].path, states[slot.number - 1].path) << "slot " << slot.number;
         EXPECT_EQ(reread[slot.number - 1].enabled, states[slot.number - 1].enabled) << "slot " << slot.number;
@@ -207,7 +207,7 @@ TEST(SettingsFile, SaveWritesEveryPathThenEveryFlagOneValueAtATime) {
 TEST(SettingsFile, SaveOfTheDefaultStateCreatesExactlyTheTwentyFourValues) {
     TempDir dir;
     const std::string file = dir / "Options.ini";
-    WriteSlotStates(winui::IniFile(file), SlotStates{});
+    WriteSlotStates(profile::IniFile(file), SlotStates{});
 
     std::vector<std::string> expected = {"[tools]"};
     for (const Slot& slot : kSlots) expected.push_back(std::string(slot.pathKey) + "=C:\\");
@@ -225,7 +225,7 @@ TEST(SettingsFile, SaveLeavesOtherSectionsAndKeysAlone) {
                                     "[more]\r\nEdit1=not ours\r\n");
     SlotStates states;
     states[0].path = "new.exe";
-    WriteSlotStates(winui::IniFile(file), states);
+    WriteSlotStates(profile::IniFile(file), states);
 
     EXPECT_EQ(Profile(file, "user", "note"), "keep me");
     EXPECT_EQ(Profile(file, "tools", "extra"), "stay");
@@ -258,9 +258,9 @@ TEST(SettingsFile, RefusedWriteRaisesTheErrorWithTheFullPathAtTheFirstValue) {
         ProfileWriteHook hook;
         ASSERT_TRUE(hook.Installed());
         try {
-            WriteSlotStates(winui::IniFile(file), SlotStates{});
+            WriteSlotStates(profile::IniFile(file), SlotStates{});
             ADD_FAILURE() << "the save did not fail";
-        } catch (const winui::Error& error) {
+        } catch (const base::Error& error) {
             EXPECT_STREQ(error.what(), ("Unable to write to " + file).c_str());
         }
         ASSERT_EQ(hook.Calls().size(), 1u) << "the save goes on after a refused write";
@@ -279,13 +279,13 @@ TEST(SettingsFile, SaveStopsAtTheRefusedValueAndLeavesTheFileAsItWas) {
     EXPECT_THROW(
         {
             try {
-                WriteSlotStates(winui::IniFile(file), states);
-            } catch (const winui::Error& error) {
+                WriteSlotStates(profile::IniFile(file), states);
+            } catch (const base::Error& error) {
                 EXPECT_STREQ(error.what(), ("Unable to write to " + file).c_str());
                 throw;
             }
         },
-        winui::Error);
+        base::Error);
 
     EXPECT_EQ(hook.Calls().size(), 5u);
     // The values before the refused one went into the copy, which is gone:

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "../../src/winui/ApplicationTitle.h"
-#include "../../src/winui/ErrorText.h"
-#include "../../src/winui/IntegerText.h"
-#include "../../src/winui/Paths.h"
+#include "../../src/base/ApplicationTitle.h"
+#include "../../src/base/ErrorText.h"
+#include "../../src/profile/IntegerText.h"
+#include "../../src/base/Paths.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ const IntegerCase kIntegerCases[] = {
 
 TEST(ParseInteger, ReadsExactlyTheSettingsFileNumberSyntax) {
     for (const IntegerCase& c : kIntegerCases) {
-        EXPECT_EQ(Shown(winui::ParseInteger(c.text)), Shown(c.expected)) << "text \"" << c.text << "\"";
+        EXPECT_EQ(Shown(profile::ParseInteger(c.text)), Shown(c.expected)) << "text \"" << c.text << "\"";
     }
 }
 
@@ -142,8 +142,8 @@ const PathCase kPathCases[] = {
 TEST(PathParts, FolderEndsAfterTheLastSeparatorThatIsACharacterOfItsOwn) {
     for (const PathCase& c : kPathCases) {
         SCOPED_TRACE(std::string("path \"") + c.path + "\" in code page " + std::to_string(c.codePage));
-        EXPECT_EQ(winui::DirectoryOf(c.path, c.codePage), c.directory);
-        EXPECT_EQ(winui::FileNameOf(c.path, c.codePage), c.fileName);
+        EXPECT_EQ(base::DirectoryOf(c.path, c.codePage), c.directory);
+        EXPECT_EQ(base::FileNameOf(c.path, c.codePage), c.fileName);
     }
 }
 
@@ -168,7 +168,7 @@ const TitleCase kTitleCases[] = {
 TEST(ApplicationTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
     ASSERT_EQ(::GetACP(), kCyrillic) << "the tests run with the Russian locale";
     for (const TitleCase& c : kTitleCases) {
-        EXPECT_EQ(winui::ApplicationTitleFrom(c.exePath, kCyrillic), c.title) << "path \"" << c.exePath << "\"";
+        EXPECT_EQ(base::ApplicationTitleFrom(c.exePath, kCyrillic), c.title) << "path \"" << c.exePath << "\"";
     }
 }
 
@@ -194,7 +194,7 @@ const FullStopCase kFullStopCases[] = {
 
 TEST(ErrorMessage, GetsAFullStopOnlyWhenItsLastCharacterComesAfterTheDot) {
     for (const FullStopCase& c : kFullStopCases) {
-        EXPECT_EQ(winui::WithFullStop(c.message), c.shown) << "message \"" << c.message << "\"";
+        EXPECT_EQ(base::WithFullStop(c.message), c.shown) << "message \"" << c.message << "\"";
     }
 }
 

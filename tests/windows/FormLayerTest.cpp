@@ -10,7 +10,7 @@
 
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.h"
-#include "../../src/winui/Error.h"
+#include "../../src/base/Error.h"
 #include "ProgramWindows.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(HandlesWhenFirstNeeded, HiddenFormsHoldTheirStateWithoutWindowsAndHandItOve
     program_windows::App();
     ASSERT_FALSE(Form2->HandleAllocated()) << "nothing has shown the options window yet";
     ASSERT_FALSE(Form3->HandleAllocated());
-    const SlotStates loaded = ReadSlotStates(winui::IniFile(SettingsFilePath()));
+    const SlotStates loaded = ReadSlotStates(profile::IniFile(SettingsFilePath()));
     const SlotStates held = Form2->CurrentSlotStates();
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         EXPECT_EQ(held[slot - 1].path, loaded[slot - 1].path) << "slot " << slot;
@@ -143,7 +143,7 @@ public:
     FailingForm(winui::FormHost& host, HWND& window, HMENU& menu) : Form(host, kTestForm, kRows, kTestMenu) {
         window = Handle();
         menu = ::GetMenu(window);
-        throw winui::Error("after the windows");
+        throw base::Error("after the windows");
     }
 };
 
@@ -151,14 +151,14 @@ TEST(FormTeardown, AConstructorThatThrowsAfterTheWindowsExistDestroysEverythingO
     const int windowsBefore = WindowsOfThisThread();
     HWND window = nullptr;
     HMENU menu = nullptr;
-    EXPECT_THROW(FailingForm(program_windows::App(), window, menu), winui::Error);
+    EXPECT_THROW(FailingForm(program_windows::App(), window, menu), base::Error);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_FALSE(::IsMenu(menu)) << "the form's menu went with the form";
     EXPECT_EQ(WindowsOfThisThread(), windowsBefore);
     // The same again: nothing of the first attempt is in the way.
-    EXPECT_THROW(FailingForm(program_windows::App(), window, menu), winui::Error);
+    EXPECT_THROW(FailingForm(program_windows::App(), window, menu), base::Error);
     EXPECT_EQ(WindowsOfThisThread(), windowsBefore);
 }
 

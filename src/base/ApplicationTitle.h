@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace winui {
+namespace base {
 
 // The file name cut before its first full stop, every character after the
 // first in lower case.
@@ -16,4 +16,4 @@ std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage);
 // and case both as the given code page has them.
 std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage);
 
-}  // namespace winui
+}  // namespace base

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
-namespace winui {
+namespace profile {
 
 namespace {
 
-// Object names in the session's own name space; 260 characters in all.
-constexpr char kPrefix[] = "Local\\Kestrum.Settings.";
+// Object names are at most 260 characters in all.
 constexpr std::size_t kMaxName = MAX_PATH - 1;
 
 std::string FullPath(const std::string& path) {
@@ -18,14 +17,14 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsMutexName(std::string_view fullPath) {
+std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath) {
     std::string name(fullPath);
     if (!name.empty()) ::CharLowerBuffA(name.data(), static_cast<DWORD>(name.size()));
     // '|' can be in no file name, so no two paths give one name.
     for (char& c : name) {
         if (c == '\\' || c == '/') c = '|';
     }
-    const std::size_t room = kMaxName - (sizeof kPrefix - 1);
+    const std::size_t room = kMaxName - prefix.size();
     if (name.size() > room) {
         std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
         for (const char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -35,11 +34,11 @@ std::string SettingsMutexName(std::string_view fullPath) {
         // The end of the path stays readable after the digest.
         name = std::string(hex) + "." + name.substr(name.size() - (room - 17));
     }
-    return kPrefix + name;
+    return std::string(prefix) + name;
 }
 
-SettingsFileLock::SettingsFileLock(const std::string& path, DWORD waitMilliseconds)
-    : mutex_(::CreateMutexA(nullptr, FALSE, SettingsMutexName(FullPath(path)).c_str())) {
+SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds)
+    : mutex_(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, FullPath(path)).c_str())) {
     // Without a mutex (no name space to make it in) the copy goes on as one
     // that shares its file with nobody.
     if (!mutex_) {
@@ -55,4 +54,4 @@ SettingsFileLock::~SettingsFileLock() {
     if (mutex_ && held_) ::ReleaseMutex(mutex_.get());
 }
 
-}  // namespace winui
+}  // namespace profile

@@ -4,7 +4,7 @@
 
 #include "Paths.h"
 
-namespace winui {
+namespace base {
 
 std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage) {
     std::string title = FileNameOf(exePath, codePage);
@@ -33,4 +33,4 @@ std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage) {
     return lost || lowered.empty() ? result.append(rest) : result + lowered;
 }
 
-}  // namespace winui
+}  // namespace base

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace winui {
+namespace profile {
 
 struct ProfileValue {
     const char* key;
@@ -26,8 +26,12 @@ struct ProfileValue {
 // that value.
 void SaveProfileValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values);
 
+// Raises the error of a save that cannot complete:
+// Error("Unable to write to <path>").
+[[noreturn]] void RefuseWrite(const std::string& path);
+
 // The value that a profile read gives back for a written one: blanks around
 // it and one pair of matching quotes taken off.
 std::string ProfileReadBack(const std::string& written);
 
-}  // namespace winui
+}  // namespace profile

@@ -1,12 +1,13 @@
-// A profile (INI) file, read and written one value at a time through the
-// system's profile functions. No handle stays open between calls.
+// A profile (INI) file, read one value at a time through the system's
+// profile functions; SafeProfileSave.h writes it. No handle stays open
+// between calls.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-namespace winui {
+namespace profile {
 
 class IniFile {
 public:
@@ -18,11 +19,9 @@ public:
     std::string ReadString(const char* section, const char* key, const char* fallback) const;
     // The value read as ParseInteger reads it; the fallback when not a number.
     int ReadInteger(const char* section, const char* key, int fallback) const;
-    // Raises Error("Unable to write to <path>") when the system refuses.
-    void WriteString(const char* section, const char* key, const std::string& value) const;
 
 private:
     std::string path_;
 };
 
-}  // namespace winui
+}  // namespace profile

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace winui {
+namespace profile {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<std::int32_t> ParseInteger(std::string_view input) {
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace winui
+}  // namespace profile

@@ -1,6 +1,6 @@
 #include "Paths.h"
 
-namespace winui {
+namespace base {
 
 namespace {
 
@@ -28,4 +28,4 @@ std::string FileNameOf(std::string_view path, UINT codePage) {
     return std::string(path.substr(FolderLength(path, codePage)));
 }
 
-}  // namespace winui
+}  // namespace base

@@ -10,15 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "Handles.h"
+#include "../base/Handles.h"
 
-namespace winui {
+namespace profile {
 
-// The mutex name for a settings file: the full path (in the system's code
-// page, as every path of the program), case folded, with the separators,
-// which an object name may not hold, replaced; a path too long for an
-// object name is shortened to a digest of it and its end.
-std::string SettingsMutexName(std::string_view fullPath);
+// The mutex name for a settings file: the program's prefix (its name space
+// and its own name, "Local\\<program>.Settings.") and the full path (in the
+// system's code page, as every path of the program), case folded, with the
+// separators, which an object name may not hold, replaced; a path too long
+// for an object name is shortened to a digest of it and its end.
+std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath);
 
 class SettingsFileLock {
 public:
@@ -26,8 +27,9 @@ public:
     // copy that hangs while holding the lock cannot hang this one's exit.
     static constexpr DWORD kDefaultWait = 10000;
 
-    // Waits for the lock on the settings file at `path` (made absolute here).
-    explicit SettingsFileLock(const std::string& path, DWORD waitMilliseconds = kDefaultWait);
+    // Waits for the lock on the settings file at `path` (made absolute here),
+    // named with the program's prefix.
+    SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds = kDefaultWait);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
@@ -37,8 +39,8 @@ public:
     bool Held() const { return held_; }
 
 private:
-    KernelHandle mutex_;
+    base::KernelHandle mutex_;
     bool held_ = false;
 };
 
-}  // namespace winui
+}  // namespace profile

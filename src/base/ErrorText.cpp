@@ -1,10 +1,10 @@
 #include "ErrorText.h"
 
-namespace winui {
+namespace base {
 
 std::string WithFullStop(std::string message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
     return message;
 }
 
-}  // namespace winui
+}  // namespace base

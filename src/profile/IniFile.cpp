@@ -1,9 +1,8 @@
 #include "IniFile.h"
 
-#include "Error.h"
 #include "IntegerText.h"
 
-namespace winui {
+namespace profile {
 
 namespace {
 constexpr DWORD kValueBufferSize = 2048;
@@ -19,9 +18,4 @@ int IniFile::ReadInteger(const char* section, const char* key, int fallback) con
     return ParseInteger(ReadString(section, key, "")).value_or(fallback);
 }
 
-void IniFile::WriteString(const char* section, const char* key, const std::string& value) const {
-    if (!::WritePrivateProfileStringA(section, key, value.c_str(), path_.c_str()))
-        throw Error("Unable to write to " + path_);
-}
-
-}  // namespace winui
+}  // namespace profile

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace winui {
+namespace base {
 
 // The whole path, however long: asked again with a larger buffer when the
 // first one of MAX_PATH characters was filled.
@@ -16,4 +16,4 @@ std::string ExecutableFullPath();
 // Whether the path fits the MAX_PATH buffer of the system's ANSI functions.
 inline bool FitsPathBuffer(const std::string& path) { return path.size() < MAX_PATH; }
 
-}  // namespace winui
+}  // namespace base

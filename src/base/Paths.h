@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace winui {
+namespace base {
 
 // The folder part of a path: everything up to and including its last '\' or
 // ':'. In a double-byte code page a trail byte never counts as a separator.
@@ -16,4 +16,4 @@ std::string DirectoryOf(std::string_view path, UINT codePage);
 // The file-name part of a path: what follows the folder part.
 std::string FileNameOf(std::string_view path, UINT codePage);
 
-}  // namespace winui
+}  // namespace base

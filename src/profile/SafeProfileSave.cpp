@@ -6,15 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "Error.h"
-#include "Handles.h"
-#include "Paths.h"
+#include "../base/Error.h"
+#include "../base/Handles.h"
+#include "../base/Paths.h"
 
-namespace winui {
+namespace profile {
 
 namespace {
-
-[[noreturn]] void Refuse(const std::string& path) { throw Error("Unable to write to " + path); }
 
 // The profile functions keep a parsed copy of a file and answer from it
 // while the file's time is unchanged, also after a write that cut the file
@@ -47,7 +45,7 @@ Target Inspect(const std::string& path) {
     t.size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     if (!t.plainFile) return t;
 
-    const FileHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const base::FileHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         t.links = 0;  // unknown: never replaced
@@ -178,7 +176,7 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
 void WriteValues(const std::string& file, const std::string& shownPath, const char* section,
                  const std::vector<ProfileValue>& values) {
     for (const ProfileValue& v : values) {
-        if (!::WritePrivateProfileStringA(section, v.key, v.value.c_str(), file.c_str())) Refuse(shownPath);
+        if (!::WritePrivateProfileStringA(section, v.key, v.value.c_str(), file.c_str())) RefuseWrite(shownPath);
     }
 }
 
@@ -201,7 +199,7 @@ private:
 // False when no copy can be made beside the file; raises when the save fails.
 bool SaveThroughCopy(const std::string& path, const Target& target, const char* section,
                      const std::vector<ProfileValue>& values) {
-    const std::string folder = DirectoryOf(target.file, CP_ACP);
+    const std::string folder = base::DirectoryOf(target.file, CP_ACP);
     const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
     if (!room || *room < target.size + Growth(section, values)) return false;
 
@@ -216,16 +214,16 @@ bool SaveThroughCopy(const std::string& path, const Target& target, const char* 
         before = *view;
     }
     WriteValues(copy.Path(), path, section, values);
-    if (!SavedWhole(before, copy.Path(), section, values)) Refuse(path);
+    if (!SavedWhole(before, copy.Path(), section, values)) RefuseWrite(path);
     ForgetCachedProfile(copy.Path());
-    if (!::MoveFileExA(copy.Path().c_str(), target.file.c_str(), MOVEFILE_REPLACE_EXISTING)) Refuse(path);
+    if (!::MoveFileExA(copy.Path().c_str(), target.file.c_str(), MOVEFILE_REPLACE_EXISTING)) RefuseWrite(path);
     copy.Keep();
     ForgetCachedProfile(target.file);
     return true;
 }
 
 std::optional<std::string> ReadBytes(const std::string& path) {
-    const FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     std::string bytes;
@@ -237,7 +235,7 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 
 // Puts the bytes back into the same file (the same file for every name it has).
 void RestoreBytes(const std::string& path, const std::string& bytes) {
-    const FileHandle file(
+    const base::FileHandle file(
         ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     DWORD written = 0;
@@ -247,10 +245,10 @@ void RestoreBytes(const std::string& path, const std::string& bytes) {
 
 void SaveInPlace(const std::string& path, const Target& target, const char* section,
                  const std::vector<ProfileValue>& values) {
-    const std::string folder = DirectoryOf(target.file, CP_ACP);
+    const std::string folder = base::DirectoryOf(target.file, CP_ACP);
     if (target.plainFile || !target.exists) {
         const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
-        if (room && *room < Growth(section, values)) Refuse(path);
+        if (room && *room < Growth(section, values)) RefuseWrite(path);
     }
     std::optional<std::string> bytes;
     std::optional<ProfileView> before;
@@ -266,11 +264,13 @@ void SaveInPlace(const std::string& path, const Target& target, const char* sect
             ::DeleteFileA(path.c_str());
         }
         ForgetCachedProfile(path);
-        Refuse(path);
+        RefuseWrite(path);
     }
 }
 
 }  // namespace
+
+void RefuseWrite(const std::string& path) { throw base::Error("Unable to write to " + path); }
 
 std::string ProfileReadBack(const std::string& written) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -293,4 +293,4 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     SaveInPlace(path, target, section, values);
 }
 
-}  // namespace winui
+}  // namespace profile

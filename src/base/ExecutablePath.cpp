@@ -1,6 +1,6 @@
 #include "ExecutablePath.h"
 
-namespace winui {
+namespace base {
 
 std::string ExecutableFullPath() {
     // A return value equal to the buffer's size means the path was cut.
@@ -15,4 +15,4 @@ std::string ExecutableFullPath() {
     return {};
 }
 
-}  // namespace winui
+}  // namespace base

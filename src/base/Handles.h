@@ -1,12 +1,13 @@
-// Tiny owners for Win32 handles and GDI objects: each frees what it holds
-// when it goes out of scope, so no code path has to remember to.
+// Tiny owners for kernel handles: each frees what it holds when it goes out
+// of scope, so no code path has to remember to. The window layer adds its
+// own for menus, fonts and device contexts (winui/WindowHandles.h).
 #pragma once
 
 #include <windows.h>
 
 #include <utility>
 
-namespace winui {
+namespace base {
 
 // Traits name the handle type, its "none" value and how it is freed.
 template <typename Traits>
@@ -57,46 +58,8 @@ struct FileTraits {
     static void Free(Type h) { ::CloseHandle(h); }
 };
 
-template <typename H>
-struct GdiTraits {
-    using Type = H;
-    static Type Invalid() { return nullptr; }
-    static void Free(Type h) { ::DeleteObject(h); }
-};
-
 using KernelHandle = Owned<NullIsNone<HANDLE, ::CloseHandle>>;
 using FindHandle = Owned<FindTraits>;
 using FileHandle = Owned<FileTraits>;
-using FontHandle = Owned<GdiTraits<HFONT>>;
-using BrushHandle = Owned<GdiTraits<HBRUSH>>;
-using WindowHandle = Owned<NullIsNone<HWND, ::DestroyWindow>>;
-using MenuHandle = Owned<NullIsNone<HMENU, ::DestroyMenu>>;
 
-// A device context borrowed from a window (GetDC) and given back on scope exit.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    ~WindowDC() { if (dc_) ::ReleaseDC(window_, dc_); }
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// Selects a GDI object into a DC and puts the previous one back on scope exit.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-    ~SelectedObject() { if (previous_) ::SelectObject(dc_, previous_); }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
-}  // namespace winui
+}  // namespace base

@@ -53,7 +53,7 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
         break;
     case Fault::ImmutableFile:
         immutable = std::make_unique<Immutable>(settings);
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
         break;
     case Fault::LockedByAnotherProcess:
         lock = std::make_unique<LockedFile>(settings);
@@ -65,7 +65,7 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
     case Fault::FolderNotWritableNoFile:
     case Fault::FolderNotWritableFileThere:
         immutable = std::make_unique<Immutable>(session.Dir().Path());
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << session.Dir().Path();
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
         break;
     }
 

@@ -63,7 +63,7 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     std::unique_ptr<Immutable> immutable;
     if (c.saveFails) {
         immutable = std::make_unique<Immutable>(settings);
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
     }
     Launcher* launcher = &sandbox.Start();
     const OptionsControls controls = FindOptionsControls(*launcher);
@@ -241,7 +241,11 @@ public:
     explicit SmallDisk(const std::string& folder) : folder_(folder), unix_(UnixPathOf(folder)) {
         testing_support::MakeDirectory(folder_);
         WriteFileBytes(folder_ + "\\unmounted", "");
-        if (unix_.empty() || !FileExists("Z:\\bin\\mount")) return;
+        if (unix_.empty()) return;
+        if (!FileExists("Z:\\bin\\mount")) {
+            ADD_FAILURE() << "/bin/mount is missing (Debian package mount; scripts/setup.sh installs it)";
+            return;
+        }
         // What the folder held is hidden while the tmpfs is on it.
         StartUnixCommand("/bin/mount -t tmpfs -o size=1m tmpfs " + unix_);
         mounted_ = WaitUntil([&] { return !FileExists(folder_ + "\\unmounted"); }, 5s);

@@ -22,10 +22,13 @@
 //                             file's place
 //   harness/ResourceCounts.h  the launcher's GDI objects, handles and windows
 //
-// The leak verdict on counts is tests/common/Growth.h, the started child
+// What the tests know of the program (captions, window classes, the slot
+// count) is tests/common/ProgramFacts.h. The leak verdict on counts is
+// tests/common/Growth.h, the started child
 // processes tests/common/Processes.h.
 #pragma once
 
+#include "../common/ProgramFacts.h"
 #include "harness/Evidence.h"
 #include "harness/Faults.h"
 #include "harness/Input.h"

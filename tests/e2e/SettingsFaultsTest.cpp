@@ -72,7 +72,7 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
     Launcher* launcher = &session.Start();
     // A file the launcher may read loads as usual; a locked one reads as no file.
     const OptionsControls controls = FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence(c.name);
+    ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << session.Evidence(c.name);
     const bool readable = fileThere && c.fault != Fault::LockedByAnotherProcess;
     EXPECT_EQ(TextOf(controls.edits[0]), readable ? "C:\\kept\\bot.exe" : "C:\\");
     EXPECT_EQ(IsChecked(controls.checkBoxes[0]), !readable);

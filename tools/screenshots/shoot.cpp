@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     std::string out = argv[2];
     if (!out.empty() && out.back() != '\\') out += '\\';
     if (!e2e::PerMonitorDpiAware()) {
-        std::fprintf(stderr, "shoot: not per-monitor DPI aware; its manifest (PerMonitorDpiAware.rc) is missing\n");
+        std::fprintf(stderr, "shoot: not per-monitor DPI aware (PerMonitorDpiAware.rc is missing)\n");
         return 1;
     }
     try {

@@ -468,6 +468,10 @@ int Run(int rounds) {
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // the table keeps its LF line ends
+    if (!e2e::PerMonitorDpiAware()) {
+        std::fprintf(stderr, "kestrum_bench: not per-monitor DPI aware (PerMonitorDpiAware.rc is missing)\n");
+        return 1;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : kDefaultRounds;
     try {
         return Run(rounds > 0 ? rounds : kDefaultRounds);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12. Idempotent:
-# it checks first and installs only what is missing, as root, or through sudo
-# when run as another user.
+# Installs everything the build and the tests need on Debian 12 or 13, from
+# a minimal root (debootstrap --variant=minbase) on. Idempotent: it checks
+# first and installs only what is missing, as root, or through sudo when run
+# as another user.
 set -euo pipefail
 
 as_root() {
@@ -29,6 +30,16 @@ for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine w
          fonts-wine fonts-dejavu-core xvfb imagemagick locales; do
     have_pkg "$p" || need+=("$p")
 done
+# Programs the tests and scripts call by their path, with the package of
+# each: the fault tests make files immutable (chattr) and mount a small disk
+# (mount, umount), the scripts start a virtual display and convert pictures.
+# A minimal root lacks some of them; a test that finds one missing fails
+# naming it.
+tools=(/usr/bin/chattr:e2fsprogs /bin/mount:mount /bin/umount:mount /usr/bin/Xvfb:xvfb
+       /usr/bin/import:imagemagick /usr/bin/convert:imagemagick)
+for t in "${tools[@]}"; do
+    [ -x "${t%%:*}" ] || need+=("${t#*:}")
+done
 if ((${#need[@]})); then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
@@ -36,3 +47,7 @@ fi
 
 # Cyrillic texts show only under a Russian locale (ANSI code page 1251).
 locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' || as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+
+for t in "${tools[@]}"; do
+    [ -x "${t%%:*}" ] || { echo "setup: ${t%%:*} is still missing (package ${t#*:})" >&2; exit 1; }
+done

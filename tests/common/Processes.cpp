@@ -24,24 +24,34 @@ ULONGLONG CreationTimeOf(DWORD pid) {
 
 }  // namespace
 
+std::vector<RunningProcess> RunningProcesses() {
+    std::vector<RunningProcess> processes;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return processes;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry)) {
+        std::string name = entry.szExeFile;
+        name = name.substr(name.find_last_of('\\') + 1);  // a folder, should a system give one
+        processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, name});
+    }
+    ::CloseHandle(snapshot);
+    return processes;
+}
+
 std::vector<DWORD> ChildProcesses(DWORD parentPid) {
     std::vector<DWORD> children;
     // A parent that is gone has no time to compare with: then every process
     // naming its id counts, which errs on the side of ending too much of
     // what the test itself started, never of what runs outside the prefix.
     const ULONGLONG parentCreated = CreationTimeOf(parentPid);
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return children;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parentPid || entry.th32ProcessID == parentPid) continue;
-        const HANDLE child = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    for (const RunningProcess& process : RunningProcesses()) {
+        if (process.parentPid != parentPid || process.pid == parentPid) continue;
+        const HANDLE child = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
         if (!child) continue;  // gone already
-        if (CreationTime(child) >= parentCreated) children.push_back(entry.th32ProcessID);
+        if (CreationTime(child) >= parentCreated) children.push_back(process.pid);
         ::CloseHandle(child);
     }
-    ::CloseHandle(snapshot);
     return children;
 }
 

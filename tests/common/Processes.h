@@ -6,9 +6,19 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace testing_support {
+
+// One running process as the system lists it.
+struct RunningProcess {
+    DWORD pid;
+    DWORD parentPid;
+    std::string exeName;  // the executable's file name, no folder
+};
+// Every running process: the one walk of the system's process list.
+std::vector<RunningProcess> RunningProcesses();
 
 // The running processes that the process `parentPid` started.
 std::vector<DWORD> ChildProcesses(DWORD parentPid);

@@ -47,7 +47,7 @@ TEST(AboutWindow, F1FromAPathFieldOpensItWithItsTextsAndFocusOnClose) {
     ASSERT_EQ(FocusOf(at.options), at.edit) << at.session.Evidence();
 
     PressKey(VK_F1);
-    HWND about = at.session.App().WaitForWindow("О Программе");
+    HWND about = at.session.App().WaitForWindow(facts::kAboutCaption);
     ASSERT_NE(about, nullptr) << at.session.Evidence();
     EXPECT_FALSE(::IsWindowEnabled(at.options)) << "shown modally over the options window";
     EXPECT_FALSE(::IsWindowEnabled(at.session.Main()));
@@ -100,7 +100,7 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     const std::string path = TextOf(at.edit);
 
     PressKey(VK_F1);
-    HWND about = at.session.App().WaitForWindow("О Программе");
+    HWND about = at.session.App().WaitForWindow(facts::kAboutCaption);
     ASSERT_NE(about, nullptr) << at.session.Evidence();
     HWND close = FindChild(about, "Button", "Закрыть");
     ASSERT_TRUE(WaitForFocus(about, close)) << at.session.Evidence();
@@ -114,14 +114,14 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
     ASSERT_NE(WaitForDropDown(about), nullptr) << at.session.Evidence();
     EXPECT_TRUE(::IsWindowVisible(about));
     int abouts = 0;
-    for (HWND window : at.session.App().VisibleWindows()) abouts += TextOf(window) == "О Программе";
+    for (HWND window : at.session.App().VisibleWindows()) abouts += TextOf(window) == facts::kAboutCaption;
     EXPECT_EQ(abouts, 1);
     // Escape closes the system menu and a second one leaves the menu mode.
     ASSERT_TRUE(EscapeFromMenu(about)) << at.session.Evidence();
     EXPECT_EQ(FocusOf(about), close);
 
     PressKey(VK_RETURN);
-    ASSERT_TRUE(at.session.App().WaitForWindowGone("О Программе")) << at.session.Evidence();
+    ASSERT_TRUE(at.session.App().WaitForWindowGone(facts::kAboutCaption)) << at.session.Evidence();
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(at.options) && ::GetForegroundWindow() == at.options; }))
         << "closing gives the options window back" << at.session.Evidence();
     EXPECT_TRUE(WaitForFocus(at.options, at.edit)) << at.session.Evidence();
@@ -130,16 +130,16 @@ TEST(AboutWindow, EscapeF1AndCtrlADoNothingThereAndEnterOrSpaceCloseIt) {
 
     // Opened again, the focus is again on "Закрыть", and Space closes it too.
     PressKey(VK_F1);
-    ASSERT_EQ(at.session.App().WaitForWindow("О Программе"), about) << at.session.Evidence();
+    ASSERT_EQ(at.session.App().WaitForWindow(facts::kAboutCaption), about) << at.session.Evidence();
     ASSERT_TRUE(WaitForFocus(about, close)) << at.session.Evidence();
     PressKey(VK_SPACE);
-    ASSERT_TRUE(at.session.App().WaitForWindowGone("О Программе")) << at.session.Evidence();
+    ASSERT_TRUE(at.session.App().WaitForWindowGone(facts::kAboutCaption)) << at.session.Evidence();
 
     // And the caption's close button.
     PressKey(VK_F1);
-    ASSERT_EQ(at.session.App().WaitForWindow("О Программе"), about) << at.session.Evidence();
+    ASSERT_EQ(at.session.App().WaitForWindow(facts::kAboutCaption), about) << at.session.Evidence();
     ASSERT_TRUE(ClickCloseButton(about)) << at.session.Evidence();
-    ASSERT_TRUE(at.session.App().WaitForWindowGone("О Программе")) << at.session.Evidence();
+    ASSERT_TRUE(at.session.App().WaitForWindowGone(facts::kAboutCaption)) << at.session.Evidence();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(at.options) != FALSE; }));
     EXPECT_TRUE(::IsWindowVisible(at.options));
 }

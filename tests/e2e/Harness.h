@@ -11,7 +11,10 @@
 //   harness/WindowReads.h     reads across processes: texts, places, styles,
 //                             focus, tab row, menu bar, window lists, rect text
 //   harness/Input.h           real input: foreground, clicks, keys, close button
-//   harness/Screen.h          window tree as text, screenshot, screen dpi
+//   harness/Screen.h          window tree as text, screenshot, screen dpi, whether
+//                             this process is per-monitor DPI aware (its manifest,
+//                             harness/PerMonitorDpiAware.rc, goes into every program
+//                             that links the harness)
 //   harness/Evidence.h        both kept under the build tree, named after the test
 //   harness/SettingsOracle.h  the settings file as the profile functions read it,
 //                             and what the launcher should load and save
@@ -19,10 +22,13 @@
 //                             file's place
 //   harness/ResourceCounts.h  the launcher's GDI objects, handles and windows
 //
-// The leak verdict on counts is tests/common/Growth.h, the started child
+// What the tests know of the program (captions, window classes, the slot
+// count) is tests/common/ProgramFacts.h. The leak verdict on counts is
+// tests/common/Growth.h, the started child
 // processes tests/common/Processes.h.
 #pragma once
 
+#include "../common/ProgramFacts.h"
 #include "harness/Evidence.h"
 #include "harness/Faults.h"
 #include "harness/Input.h"

@@ -78,7 +78,7 @@ Lines ToolsSection(Dice& dice) {
     Lines lines{dice.Pick(kToolsHeaders)};
     const int keys = dice.Between(0, 40);
     for (int i = 0; i < keys; ++i) {
-        const int n = dice.Between(1, 12);
+        const int n = dice.Between(1, facts::kSlotCount);
         const bool path = dice.Chance(50);
         std::string key = path ? "Edit" + Slot(n) : "check" + Slot(n);
         if (dice.Chance(30)) key = OddCase(dice, key);
@@ -129,7 +129,7 @@ Lines HugeLine(Dice& dice) {
     const std::size_t size = static_cast<std::size_t>(dice.Between(2, 4)) << 20;
     Lines lines = ToolsSection(dice);
     switch (dice.Below(3)) {
-    case 0: lines.insert(lines.begin() + 1, "Edit" + Slot(dice.Between(1, 12)) + "=" + std::string(size, 'x')); break;
+    case 0: lines.insert(lines.begin() + 1, "Edit" + Slot(dice.Between(1, facts::kSlotCount)) + "=" + std::string(size, 'x')); break;
     case 1: lines.push_back("[big]"), lines.push_back("key=" + std::string(size, 'y')), lines.push_back("after=1"); break;
     default: lines.push_back(std::string(size, 'z')), lines.push_back("[after]"), lines.push_back("k=v");
     }
@@ -229,7 +229,7 @@ HostileFile Generate(std::uint32_t seed, unsigned long index) {
 // ---- what the file should hold afterwards ----
 
 bool IsSlotKey(const std::string& name) {
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= facts::kSlotCount; ++n) {
         if (::lstrcmpiA(name.c_str(), ("Edit" + Slot(n)).c_str()) == 0 ||
             ::lstrcmpiA(name.c_str(), ("check" + Slot(n)).c_str()) == 0)
             return true;
@@ -323,7 +323,7 @@ std::vector<std::string> SlotValues(const std::string& path) {
     std::vector<std::string> values;
     char value[4096];
     for (const char* kind : {"Edit", "check"}) {
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = 1; n <= facts::kSlotCount; ++n) {
             const DWORD length = ::GetPrivateProfileStringA("tools", (kind + Slot(n)).c_str(), "<missing>", value,
                                                             sizeof value, path.c_str());
             values.emplace_back(value, length);
@@ -332,15 +332,15 @@ std::vector<std::string> SlotValues(const std::string& path) {
     return values;
 }
 
-std::string SlotKeyName(std::size_t i) { return (i < 12 ? "Edit" : "check") + Slot(static_cast<int>(i % 12) + 1); }
+std::string SlotKeyName(std::size_t i) { return (i < facts::kSlotCount ? "Edit" : "check") + Slot(static_cast<int>(i % facts::kSlotCount) + 1); }
 
 // The same 24 writes made by this process on a copy: what the file must be,
 // byte for byte, if the launcher wrote exactly its keys and nothing else.
 std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, const ExpectedSlots& slots) {
     testing_support::WriteFileBytes(copy, bytes);
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= facts::kSlotCount; ++n)
         ::WritePrivateProfileStringA("tools", ("Edit" + Slot(n)).c_str(), slots[n - 1].path.c_str(), copy.c_str());
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= facts::kSlotCount; ++n)
         ::WritePrivateProfileStringA("tools", ("check" + Slot(n)).c_str(), slots[n - 1].enabled ? "1" : "0", copy.c_str());
     ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);
@@ -370,10 +370,10 @@ std::string CheckOne(const HostileFile& file) {
 
     std::string problems;
     const OptionsControls controls = FindOptionsControls(*launcher);
-    if (controls.edits.size() != 12 || controls.checkBoxes.size() != 12) {
+    if (controls.edits.size() != facts::kSlotCount || controls.checkBoxes.size() != facts::kSlotCount) {
         problems += "options window controls not found\n";
     } else {
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = 1; n <= facts::kSlotCount; ++n) {
             const std::string shown = TextOf(controls.edits[n - 1]);
             if (shown != expected[n - 1].path)
                 problems += "Edit" + Slot(n) + " shows \"" + Shorten(shown) + "\", the file gives \"" + Shorten(expected[n - 1].path) + "\"\n";
@@ -397,7 +397,7 @@ std::string CheckOne(const HostileFile& file) {
         if (values[i] != wanted[i])
             problems += SlotKeyName(i) + " reads back as \"" + Shorten(values[i]) + "\", the direct write gives \"" +
                         Shorten(wanted[i]) + "\"\n";
-        const std::string written = i < 12 ? expected[i].path : expected[i - 12].enabled ? "1" : "0";
+        const std::string written = i < facts::kSlotCount ? expected[i].path : expected[i - facts::kSlotCount].enabled ? "1" : "0";
         if (values[i] != written) ++changedByTheSyntax;
     }
     if (const std::string lost = CompareOtherContent(before, ReadProfile(settings)); !lost.empty())

@@ -127,7 +127,7 @@ TEST(Launch, OkStartsTheEnabledSlotsInOrderThenClosesAndRewritesTheFile) {
 TEST(Launch, EnterRightAfterStartPressesOk) {
     Session space(Workspace());
     Values values = DefaultValues();
-    for (int n = 1; n <= 12; ++n) values["check" + Number(n)] = "0";
+    for (int n = 1; n <= facts::kSlotCount; ++n) values["check" + Number(n)] = "0";
     values["Edit4"] = Bot(space, 4), values["check4"] = "1";
     WriteSettings(space, SavedOrder(values));
 
@@ -176,7 +176,7 @@ TEST_P(UnwritableSettings, ErrorBoxComesAfterTheWindowsAndTheProcessEndsWhenItIs
     const HWND box = launcher.WaitForMessageBox();
     ASSERT_NE(box, nullptr) << space.Evidence();
     EXPECT_FALSE(::IsWindowVisible(main)) << space.Evidence();
-    for (HWND window : launcher.VisibleWindows()) EXPECT_NE(ClassOf(window), "KestrumForm") << space.Evidence();
+    for (HWND window : launcher.VisibleWindows()) EXPECT_NE(ClassOf(window), facts::kFormClass) << space.Evidence();
     EXPECT_EQ(TextOf(box), c.title);
     EXPECT_EQ(MessageBoxText(box), "Unable to write to " + space.SettingsPath() + ".");
     const std::vector<HWND> buttons = Children(box, "Button");

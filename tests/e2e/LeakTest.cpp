@@ -40,16 +40,16 @@ TEST(Leak, OpeningAndClosingTheOptionsAndAboutWindowsLeavesTheCountsFlat) {
     // The About window's windows are made when it is first shown (F1 from
     // the options window); the rounds then open and close what exists.
     ::PostMessageA(settingsButton, BM_CLICK, 0, 0);
-    ASSERT_NE(launcher.WaitForWindow("Опции"), nullptr) << session.Evidence("leak");
+    ASSERT_NE(launcher.WaitForWindow(facts::kOptionsCaption), nullptr) << session.Evidence("leak");
     ::PostMessageA(options.window, WM_KEYDOWN, VK_F1, 0);
-    const HWND about = launcher.WaitForWindow("О Программе");
+    const HWND about = launcher.WaitForWindow(facts::kAboutCaption);
     ASSERT_NE(about, nullptr) << session.Evidence("leak");
     const HWND closeAbout = FindChild(about, "Button", "Закрыть");
     ASSERT_NE(closeAbout, nullptr);
     ::PostMessageA(closeAbout, BM_CLICK, 0, 0);
-    ASSERT_TRUE(launcher.WaitForWindowGone("О Программе")) << session.Evidence("leak");
+    ASSERT_TRUE(launcher.WaitForWindowGone(facts::kAboutCaption)) << session.Evidence("leak");
     ::PostMessageA(options.okButton, BM_CLICK, 0, 0);
-    ASSERT_TRUE(launcher.WaitForWindowGone("Опции")) << session.Evidence("leak");
+    ASSERT_TRUE(launcher.WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence("leak");
 
     unsigned long done = 0;
     const auto round = [&]() -> std::string {

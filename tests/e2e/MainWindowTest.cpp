@@ -36,6 +36,12 @@ void CloseAndWait(const Session& session) {
     EXPECT_TRUE(session.CloseByButton()) << session.Evidence("close");
 }
 
+// Windows, and Wine from version 10, scale a DPI-aware program's windows
+// down for a program that is not; the harness's manifest keeps this test
+// program in the screen's own pixels at every resolution below. Wine 8 does
+// not scale, so without this check a lost manifest shows only on Wine 10.
+TEST(TestProgram, IsPerMonitorDpiAware) { EXPECT_TRUE(PerMonitorDpiAware()); }
+
 class MainWindowAtResolution : public testing::TestWithParam<int> {};
 
 TEST_P(MainWindowAtResolution, OpensAtItsPlaceLaidOutByTheRuleWithFocusOnOk) {

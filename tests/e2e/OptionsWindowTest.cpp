@@ -107,7 +107,7 @@ TEST(OptionsWindow, OpensModallyInItsPlaceAndGivesTheMainWindowBack) {
     EXPECT_FALSE(::IsWindowEnabled(session.Main()));
 
     Click(ok);
-    ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
+    ASSERT_TRUE(session.App().WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(session.Main()) != FALSE; }));
     EXPECT_TRUE(session.App().Running()) << "closing the options window ends nothing";
 }
@@ -120,7 +120,7 @@ TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
     HWND tabRow = TabRowOf(options);
     ASSERT_NE(tabRow, nullptr) << session.Evidence();
 
-    std::vector<std::string> expectedCaptions{"Опции"};
+    std::vector<std::string> expectedCaptions{facts::kOptionsPageCaption};
     for (int page = 2; page <= 13; ++page) expectedCaptions.push_back(SlotOfPage(page).page);
     EXPECT_EQ(TabCaptions(session.App().Process(), tabRow), expectedCaptions);
 
@@ -139,7 +139,7 @@ TEST(OptionsWindow, TabRowAndFirstPageShowTheSlotTable) {
         EXPECT_EQ(IsChecked(box), slot.slot != 3 && slot.slot != 7);
         tabOrder.push_back(box);
     }
-    EXPECT_EQ(Children(group, "Button").size(), 12u);
+    EXPECT_EQ(Children(group, "Button").size(), std::size_t{facts::kSlotCount});
 
     // Tab from the tab row walks the boxes in slot order, then the button, then back.
     tabOrder.push_back(FindChild(options, "Button", "ОК"));
@@ -255,7 +255,7 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
     for (const Closer& closer : kClosers) {
         SCOPED_TRACE(closer.name);
         std::map<std::string, std::string> values{{"Edit1", "a.exe"}, {"Edit2", ""}, {"Edit3", "c.exe"}};
-        for (int slot = 4; slot <= 12; ++slot) values["check" + std::to_string(slot)] = "0";
+        for (int slot = 4; slot <= facts::kSlotCount; ++slot) values["check" + std::to_string(slot)] = "0";
         Session session(SessionArgs().WithSettings(Settings(values)).WithPrograms({"a.exe", "b.exe", "c.exe"}));
         session.Start();
         HWND options = session.OpenOptions();
@@ -278,7 +278,7 @@ TEST(OptionsWindow, ChangesHoldHoweverTheWindowIsClosed) {
         ASSERT_TRUE(WaitUntil([&] { return TextOf(edit2) == "b.exe"; })) << TextOf(edit2) << session.Evidence();
 
         ASSERT_TRUE(closer.close(session, options)) << session.Evidence();
-        ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
+        ASSERT_TRUE(session.App().WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence();
         ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(session.Main()) != FALSE; })) << session.Evidence();
 
         Click(FindChild(session.Main(), "Button", "OK"));
@@ -327,10 +327,10 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     EXPECT_GT(helpDropDown.left, menuDropDown.left + 10) << DescribeRect(helpDropDown);
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
-    HWND about = session.App().WaitForWindow("О Программе");
+    HWND about = session.App().WaitForWindow(facts::kAboutCaption);
     ASSERT_NE(about, nullptr) << session.Evidence();
     PressKey(VK_RETURN);
-    ASSERT_TRUE(session.App().WaitForWindowGone("О Программе")) << session.Evidence();
+    ASSERT_TRUE(session.App().WaitForWindowGone(facts::kAboutCaption)) << session.Evidence();
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(options) && ::GetForegroundWindow() == options; }))
         << session.Evidence();
 
@@ -343,7 +343,7 @@ TEST(OptionsWindow, MenuDropDownsOpenFromTheBarAndByTheirAccelerators) {
     EXPECT_EQ(ScreenRect(menu).left, menuDropDown.left) << DescribeRect(ScreenRect(menu));
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
-    EXPECT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
+    EXPECT_TRUE(session.App().WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence();
 }
 
 TEST(OptionsWindow, CtrlAInAPathFieldSelectsNothingAndOpensNoMenu) {
@@ -445,7 +445,7 @@ TEST(OptionsWindow, ReopeningGivesBackPageFocusSizeAndPlace) {
     ASSERT_TRUE(WaitUntil([&] { return DescribeRect(ScreenRect(options)) == DescribeRect(200, 120, 520, 440); }, 5s));
 
     ASSERT_TRUE(ClickCloseButton(options)) << session.Evidence();
-    ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
+    ASSERT_TRUE(session.App().WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence();
     ASSERT_EQ(session.OpenOptions(), options) << "the same window comes back" << session.Evidence();
     EXPECT_EQ(DescribeRect(ScreenRect(options)), DescribeRect(200, 120, 520, 440));
     EXPECT_EQ(SelectedTab(tabRow), SlotAt(2).pagePosition - 1);
@@ -455,7 +455,7 @@ TEST(OptionsWindow, ReopeningGivesBackPageFocusSizeAndPlace) {
     // Closed with "ОК", the button had the focus last.
     HWND ok = FindChild(options, "Button", "ОК");
     Click(ok);
-    ASSERT_TRUE(session.App().WaitForWindowGone("Опции")) << session.Evidence();
+    ASSERT_TRUE(session.App().WaitForWindowGone(facts::kOptionsCaption)) << session.Evidence();
     ASSERT_EQ(session.OpenOptions(), options) << session.Evidence();
     EXPECT_TRUE(WaitForFocus(options, ok)) << session.Evidence();
     EXPECT_EQ(SelectedTab(tabRow), SlotAt(2).pagePosition - 1);

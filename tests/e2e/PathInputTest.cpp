@@ -39,7 +39,7 @@ TEST(PathLineBreak, InjectsNoKeyOrSectionAndComesBackAsTheFirstLine) {
     Session session;
     Launcher* launcher = &session.Start();
     const OptionsControls controls = FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("linebreak");
+    ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << session.Evidence("linebreak");
     for (const LineBreakCase& c : kLineBreaks) {
         ASSERT_TRUE(SetTextOf(controls.edits[c.slot - 1], c.typed));
         // The single-line field keeps the break when given it this way.
@@ -63,7 +63,7 @@ TEST(PathLineBreak, InjectsNoKeyOrSectionAndComesBackAsTheFirstLine) {
     // And the next start shows the cut text, nothing else.
     launcher = &session.Start();
     const OptionsControls again = FindOptionsControls(*launcher);
-    ASSERT_EQ(again.edits.size(), 12u);
+    ASSERT_EQ(again.edits.size(), std::size_t{facts::kSlotCount});
     for (const LineBreakCase& c : kLineBreaks) EXPECT_EQ(TextOf(again.edits[c.slot - 1]), c.kept) << "slot " << c.slot;
     EXPECT_EQ(TextOf(again.edits[5]), "C:\\");
     EXPECT_TRUE(IsChecked(again.checkBoxes[2]));
@@ -134,11 +134,11 @@ TEST(OddPaths, NoneCrashesOrHangsTheLauncherAndEachStartsAsRecorded) {
         ASSERT_EQ(p.path.size(), std::stoul(p.label.substr(1)));
     }
     std::string settings = "[tools]\r\n";
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= facts::kSlotCount; ++n) {
         const auto at = std::find_if(paths.begin(), paths.end(), [n](const OddPath& p) { return p.slot == n; });
         settings += Key("Edit", n) + "=" + (at == paths.end() ? std::string() : at->path) + "\r\n";
     }
-    for (int n = 1; n <= 12; ++n) settings += Key("check", n) + "=1\r\n";
+    for (int n = 1; n <= facts::kSlotCount; ++n) settings += Key("check", n) + "=1\r\n";
     testing_support::WriteFileBytes(session.SettingsPath(), settings);
 
     Launcher* launcher = &session.Start();

@@ -53,7 +53,7 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
         break;
     case Fault::ImmutableFile:
         immutable = std::make_unique<Immutable>(settings);
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
         break;
     case Fault::LockedByAnotherProcess:
         lock = std::make_unique<LockedFile>(settings);
@@ -65,14 +65,14 @@ TEST_P(SettingsFault, OneErrorBoxWithTheFullPathThenTheExitCompletesAndNothingIs
     case Fault::FolderNotWritableNoFile:
     case Fault::FolderNotWritableFileThere:
         immutable = std::make_unique<Immutable>(session.Dir().Path());
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << session.Dir().Path();
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
         break;
     }
 
     Launcher* launcher = &session.Start();
     // A file the launcher may read loads as usual; a locked one reads as no file.
     const OptionsControls controls = FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence(c.name);
+    ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << session.Evidence(c.name);
     const bool readable = fileThere && c.fault != Fault::LockedByAnotherProcess;
     EXPECT_EQ(TextOf(controls.edits[0]), readable ? "C:\\kept\\bot.exe" : "C:\\");
     EXPECT_EQ(IsChecked(controls.checkBoxes[0]), !readable);

@@ -63,17 +63,17 @@ TEST_P(SessionEnd, TheNormalExitRunsBeforeEndSessionReturns) {
     std::unique_ptr<Immutable> immutable;
     if (c.saveFails) {
         immutable = std::make_unique<Immutable>(settings);
-        if (!immutable->Engaged()) GTEST_SKIP() << "chattr +i is not available for " << settings;
+        if (!immutable->Engaged()) GTEST_SKIP() << immutable->WhyNot();
     }
     Launcher* launcher = &sandbox.Start();
     const OptionsControls controls = FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
+    ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << sandbox.Evidence(c.name);
     ASSERT_TRUE(SetTextOf(controls.edits[1], "C:\\changed\\bot.exe"));
     if (c.optionsOpen) {
         const HWND settingsButton = FindChild(sandbox.Main(), "Button", "Настройки");
         ASSERT_NE(settingsButton, nullptr);
         ::PostMessageA(settingsButton, BM_CLICK, 0, 0);
-        ASSERT_NE(launcher->WaitForWindow("Опции"), nullptr) << sandbox.Evidence(c.name);
+        ASSERT_NE(launcher->WaitForWindow(facts::kOptionsCaption), nullptr) << sandbox.Evidence(c.name);
     }
 
     const std::vector<HWND> windows = launcher->AllWindows();
@@ -136,7 +136,7 @@ TEST_P(LockedAtStart, ValuesTheUserNeverSawDoNotReplaceTheStoredOnes) {
 
     Launcher* launcher = &sandbox.Start();
     const OptionsControls controls = FindOptionsControls(*launcher);
-    ASSERT_EQ(controls.edits.size(), 12u) << sandbox.Evidence(c.name);
+    ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << sandbox.Evidence(c.name);
     EXPECT_EQ(TextOf(controls.edits[0]), "C:\\") << "the file could not be read: the defaults show";
     lock.reset();  // the other program lets go once the launcher is up
     if (c.userChangesSlot2) {
@@ -162,8 +162,8 @@ std::string CopiesFile() {
     std::string text = "[before]\r\n";
     for (int i = 0; i < 20; ++i) text += "line" + std::to_string(i) + "=kept before the slots\r\n";
     text += "[tools]\r\n";
-    for (int n = 1; n <= 12; ++n) text += "Edit" + std::to_string(n) + "=C:\\start\\bot" + std::to_string(n) + ".exe\r\n";
-    for (int n = 1; n <= 12; ++n) text += "check" + std::to_string(n) + "=1\r\n";
+    for (int n = 1; n <= facts::kSlotCount; ++n) text += "Edit" + std::to_string(n) + "=C:\\start\\bot" + std::to_string(n) + ".exe\r\n";
+    for (int n = 1; n <= facts::kSlotCount; ++n) text += "check" + std::to_string(n) + "=1\r\n";
     text += "[after]\r\n";
     for (int i = 0; i < 20; ++i) text += "line" + std::to_string(i) + "=kept after the slots\r\n";
     return text;
@@ -190,7 +190,7 @@ std::string Damage(const std::string& settings, int copies) {
         if (Contains(bytes, "Edit1=" + CopyPath(copy, 1) + "\r\n")) winner = copy;
     }
     if (winner == 0) return damage + "no copy's Edit1; file:\n" + bytes;
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= facts::kSlotCount; ++n) {
         if (!Contains(bytes, "Edit" + std::to_string(n) + "=" + CopyPath(winner, n) + "\r\n"))
             damage += "Edit" + std::to_string(n) + " not from copy " + std::to_string(winner) + "; ";
         if (!Contains(bytes, "check" + std::to_string(n) + "=1\r\n")) damage += "check" + std::to_string(n) + " lost; ";
@@ -211,12 +211,12 @@ TEST(SettingsCopies, CopiesClosedAtOnceKeepTheFileWholeAndTheLastOneWins) {
         std::vector<HWND> mains;
         for (int copy = 1; copy <= copies; ++copy) {
             launchers.push_back(std::make_unique<Launcher>(sandbox.Exe()));
-            const HWND main = launchers.back()->WaitForWindow("Kestrum");
+            const HWND main = launchers.back()->WaitForWindow(facts::kMainCaption);
             ASSERT_NE(main, nullptr) << DescribeWindows(launchers.back()->ProcessId());
             mains.push_back(main);
             const OptionsControls controls = FindOptionsControls(*launchers.back());
-            ASSERT_EQ(controls.edits.size(), 12u);
-            for (int n = 1; n <= 12; ++n) ASSERT_TRUE(SetTextOf(controls.edits[n - 1], CopyPath(copy, n)));
+            ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount});
+            for (int n = 1; n <= facts::kSlotCount; ++n) ASSERT_TRUE(SetTextOf(controls.edits[n - 1], CopyPath(copy, n)));
         }
         for (HWND main : mains) ::PostMessageA(main, WM_CLOSE, 0, 0);
         for (const auto& launcher : launchers) {
@@ -241,7 +241,11 @@ public:
     explicit SmallDisk(const std::string& folder) : folder_(folder), unix_(UnixPathOf(folder)) {
         testing_support::MakeDirectory(folder_);
         WriteFileBytes(folder_ + "\\unmounted", "");
-        if (unix_.empty() || !FileExists("Z:\\bin\\mount")) return;
+        if (unix_.empty()) return;
+        if (!FileExists("Z:\\bin\\mount")) {
+            ADD_FAILURE() << "/bin/mount is missing (Debian package mount; scripts/setup.sh installs it)";
+            return;
+        }
         // What the folder held is hidden while the tmpfs is on it.
         StartUnixCommand("/bin/mount -t tmpfs -o size=1m tmpfs " + unix_);
         mounted_ = WaitUntil([&] { return !FileExists(folder_ + "\\unmounted"); }, 5s);
@@ -279,8 +283,8 @@ private:
 
 std::string FileNearlyAPage() {
     std::string text = "[tools]\r\n";
-    for (int n = 1; n <= 12; ++n) text += "Edit" + std::to_string(n) + "=C:\\bot" + std::to_string(n) + ".exe\r\n";
-    for (int n = 1; n <= 12; ++n) text += "check" + std::to_string(n) + "=1\r\n";
+    for (int n = 1; n <= facts::kSlotCount; ++n) text += "Edit" + std::to_string(n) + "=C:\\bot" + std::to_string(n) + ".exe\r\n";
+    for (int n = 1; n <= facts::kSlotCount; ++n) text += "check" + std::to_string(n) + "=1\r\n";
     for (int s = 0; text.size() < 3700; ++s) {
         text += "[other" + std::to_string(s) + "]\r\n";
         for (int i = 0; i < 8; ++i) text += "key" + std::to_string(i) + "=a value of the user's own\r\n";
@@ -312,10 +316,10 @@ TEST_P(FullDisk, TheSaveFailsVisiblyAndLosesNothing) {
     disk.Fill();
     {
         Launcher launcher(folder + "Kestrum.exe");
-        const HWND main = launcher.WaitForWindow("Kestrum");
+        const HWND main = launcher.WaitForWindow(facts::kMainCaption);
         ASSERT_NE(main, nullptr) << DescribeWindows(launcher.ProcessId());
         const OptionsControls controls = FindOptionsControls(launcher);
-        ASSERT_EQ(controls.edits.size(), 12u);
+        ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount});
         // A path longer than the one stored: the file has to grow.
         ASSERT_TRUE(SetTextOf(controls.edits[0], "C:\\" + std::string(300, 'p') + ".exe"));
         ::PostMessageA(main, WM_CLOSE, 0, 0);
@@ -410,7 +414,7 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
     HWND main = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         // No other launcher runs beside an end-to-end test.
-        if (!(main = ::FindWindowA("KestrumForm", "Kestrum")) || !::IsWindowVisible(main)) return false;
+        if (!(main = ::FindWindowA(facts::kFormClass, facts::kMainCaption)) || !::IsWindowVisible(main)) return false;
         ::GetWindowThreadProcessId(main, &pid);
         return true;
     })) << "the launcher did not come up from " << exe.size() << " characters";
@@ -433,14 +437,14 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
     ASSERT_NE(settingsButton, nullptr) << DescribeWindows(info.dwProcessId);
     ::PostMessageA(settingsButton, BM_CLICK, 0, 0);
     HWND options = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (options = FindTopLevel(info.dwProcessId, "Опции", true)) != nullptr; }))
+    ASSERT_TRUE(WaitUntil([&] { return (options = FindTopLevel(info.dwProcessId, facts::kOptionsCaption, true)) != nullptr; }))
         << SaveEvidence(info.dwProcessId, "no-options");
     std::vector<HWND> edits = Children(options, "Edit");
     std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); });
-    ASSERT_EQ(edits.size(), 12u);
+    ASSERT_EQ(edits.size(), std::size_t{facts::kSlotCount});
     EXPECT_EQ(TextOf(edits[0]), "C:\\") << "a parent folder's settings file was read";
     ::PostMessageA(FindChild(options, "Button", "ОК"), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel(info.dwProcessId, "Опции", true) == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel(info.dwProcessId, facts::kOptionsCaption, true) == nullptr; }));
 
     ::PostMessageA(main, WM_CLOSE, 0, 0);
     HWND box = nullptr;

@@ -41,6 +41,10 @@ struct Slot {
     bool enabled;
 };
 
+// The harness's manifest makes this program per-monitor DPI aware, so the
+// launcher's button is found and clicked in the screen's own pixels.
+TEST(Launch64, TestProgramIsPerMonitorDpiAware) { EXPECT_TRUE(PerMonitorDpiAware()); }
+
 TEST(Launch64, OkStartsThe32And64BitProgramsOfTheEnabledSlotsInOrder) {
     // Only a 32-bit process on 64-bit Windows is a WOW64 process.
     ASSERT_TRUE(IsWow64(::GetCurrentProcess())) << "this test must run in a 64-bit prefix (tests/wine64.sh)";

@@ -1,5 +1,6 @@
 // The options window from inside the program: what another process cannot
-// read under Wine (the tab texts, the menu), and the menu's matching rules.
+// read under Wine (the menu; the tab texts the e2e suite reads across
+// processes too), and the menu's matching rules.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>

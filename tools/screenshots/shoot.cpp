@@ -182,7 +182,7 @@ int Run(int dpi, const std::string& out) {
     Launcher app(dir / "Kestrum.exe");
     ParkMouse();
 
-    HWND main = app.WaitForWindow("Kestrum");
+    HWND main = app.WaitForWindow(facts::kMainCaption);
     Require(main != nullptr, "the main window did not come up", app);
     BringToFront(main);
     settled &= Shoot({main}, file("main"));
@@ -191,7 +191,7 @@ int Run(int dpi, const std::string& out) {
     Require(settingsButton != nullptr, "no button \"Настройки\"", app);
     Click(settingsButton);
     ParkMouse();
-    HWND options = app.WaitForWindow("Опции");
+    HWND options = app.WaitForWindow(facts::kOptionsCaption);
     Require(options != nullptr, "the options window did not come up", app);
     BringToFront(options);
     settled &= Shoot({options}, file("options"));
@@ -235,18 +235,18 @@ int Run(int dpi, const std::string& out) {
 
     BringToFront(options);
     PressKey(VK_F1);
-    HWND about = app.WaitForWindow("О Программе");
+    HWND about = app.WaitForWindow(facts::kAboutCaption);
     Require(about != nullptr, "the About window did not come up", app);
     ParkMouse();
     settled &= Shoot({about}, file("about"));
 
     // Closed as a user would, each window by its own button.
     Click(FindChild(about, "Button", "Закрыть"));
-    Require(app.WaitForWindowGone("О Программе"), "the About window stayed", app);
+    Require(app.WaitForWindowGone(facts::kAboutCaption), "the About window stayed", app);
     Require(WaitUntil([&] { return ::GetForegroundWindow() == options && ::IsWindowEnabled(options); }),
             "the options window did not come back", app);
     Click(FindChild(options, "Button", "ОК"));
-    Require(app.WaitForWindowGone("Опции"), "the options window stayed", app);
+    Require(app.WaitForWindowGone(facts::kOptionsCaption), "the options window stayed", app);
     ClickCloseButton(main);
     Require(app.WaitForExit(), "the launcher did not end", app);
     return settled ? 0 : 2;
@@ -261,6 +261,10 @@ int main(int argc, char** argv) {
     }
     std::string out = argv[2];
     if (!out.empty() && out.back() != '\\') out += '\\';
+    if (!e2e::PerMonitorDpiAware()) {
+        std::fprintf(stderr, "shoot: not per-monitor DPI aware (PerMonitorDpiAware.rc is missing)\n");
+        return 1;
+    }
     try {
         return Run(std::atoi(argv[1]), out);
     } catch (const std::exception& error) {

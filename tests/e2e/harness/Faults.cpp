@@ -1,5 +1,7 @@
 #include "Faults.h"
 
+#include <gtest/gtest.h>
+
 #include "../../common/Files.h"
 #include "../../common/UnixSide.h"
 #include "Process.h"
@@ -36,9 +38,24 @@ bool FolderWritable(const std::string& folder) {
 }
 
 Immutable::Immutable(const std::string& windowsPath) : path_(windowsPath), unixPath_(UnixPathOf(windowsPath)) {
-    if (unixPath_.empty() || ::GetFileAttributesA("Z:\\usr\\bin\\chattr") == INVALID_FILE_ATTRIBUTES) return;
-    if (!StartUnixCommand("/usr/bin/chattr +i \"" + unixPath_ + "\"")) return;
+    if (unixPath_.empty()) {
+        whyNot_ = "no Unix side to make " + path_ + " immutable with (not under Wine)";
+        return;
+    }
+    if (::GetFileAttributesA("Z:\\usr\\bin\\chattr") == INVALID_FILE_ATTRIBUTES) {
+        whyNot_ = "/usr/bin/chattr is missing (Debian package e2fsprogs; scripts/setup.sh installs it)";
+        ADD_FAILURE() << whyNot_;
+        return;
+    }
+    if (!StartUnixCommand("/usr/bin/chattr +i \"" + unixPath_ + "\"")) {
+        whyNot_ = "/usr/bin/chattr could not be started: error " + std::to_string(::GetLastError());
+        ADD_FAILURE() << whyNot_;
+        return;
+    }
     engaged_ = e2e::WaitUntil([&] { return !Writable(path_); }, 5s);
+    if (!engaged_)
+        whyNot_ = "chattr +i did not stop writes to " + unixPath_ +
+                  " (it takes root, or CAP_LINUX_IMMUTABLE, and a file system that keeps the flag)";
 }
 
 Immutable::~Immutable() {

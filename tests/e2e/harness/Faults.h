@@ -18,7 +18,10 @@ using testing_support::StartUnixCommand;
 
 // Makes a file or folder immutable (chattr +i) through the Unix side while
 // it lives, so that even root cannot write it; undone when it goes.
-// Engaged() tells whether the write really fails now.
+// Engaged() tells whether the write really fails now, and WhyNot() why it
+// does not where this machine cannot make it so (no Unix side, a user
+// without the right). A missing chattr is no such reason: it is a failure
+// of the test that asked, naming the tool.
 class Immutable {
 public:
     explicit Immutable(const std::string& windowsPath);
@@ -26,11 +29,13 @@ public:
     Immutable(const Immutable&) = delete;
     Immutable& operator=(const Immutable&) = delete;
     bool Engaged() const { return engaged_; }
+    const std::string& WhyNot() const { return whyNot_; }
 
 private:
     std::string path_;
     std::string unixPath_;
     bool engaged_ = false;
+    std::string whyNot_;
 };
 
 // A file held open by this process without sharing while the guard lives:

@@ -1,12 +1,11 @@
 #include "Process.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "../../common/Files.h"
+#include "../../common/ProgramFacts.h"
 #include "../../common/Processes.h"
 #include "WindowReads.h"
 
@@ -75,7 +74,7 @@ std::vector<HWND> Launcher::AllWindows() const { return TopLevelWindows(pid_, fa
 
 HWND Launcher::ApplicationWindow() const {
     for (HWND window : AllWindows()) {
-        if (ClassOf(window) == "KestrumApplication") return window;
+        if (ClassOf(window) == facts::kApplicationClass) return window;
     }
     return nullptr;
 }
@@ -130,18 +129,10 @@ DWORD Launcher::ExitCode() const {
 }
 
 bool ProcessRunning(const std::string& exeName) {
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry)) {
-        std::string name = entry.szExeFile;
-        name = name.substr(name.find_last_of('\\') + 1);  // a folder, should a system give one
-        found = ::lstrcmpiA(name.c_str(), exeName.c_str()) == 0;
-    }
-    ::CloseHandle(snapshot);
-    return found;
+    const auto processes = testing_support::RunningProcesses();
+    return std::any_of(processes.begin(), processes.end(), [&](const testing_support::RunningProcess& process) {
+        return ::lstrcmpiA(process.exeName.c_str(), exeName.c_str()) == 0;
+    });
 }
 
 bool WaitForProcessesGone(const std::vector<std::string>& exeNames, Duration deadline) {

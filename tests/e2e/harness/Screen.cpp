@@ -50,6 +50,19 @@ void SaveScreenshot(const std::string& path) {
     ::ReleaseDC(nullptr, screen);
 }
 
+bool PerMonitorDpiAware() {
+    // Windows 10's functions, looked up: the headers are set for Windows 7.
+    using ThreadContext = HANDLE(WINAPI*)();
+    using AwarenessOf = int(WINAPI*)(HANDLE);
+    const HMODULE user32 = ::GetModuleHandleA("user32");
+    const auto threadContext = reinterpret_cast<ThreadContext>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awarenessOf = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    const int kPerMonitorAware = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+    return threadContext && awarenessOf && awarenessOf(threadContext()) == kPerMonitorAware;
+}
+
 namespace {
 const char kDesktopKey[] = "Control Panel\\Desktop";
 }

@@ -13,6 +13,12 @@ std::string DescribeWindows(DWORD pid);
 // A BMP picture of the whole screen.
 void SaveScreenshot(const std::string& path);
 
+// Whether this process is per-monitor DPI aware, as the manifest that every
+// program linking the harness carries makes it (PerMonitorDpiAware.rc). Only
+// then are another DPI-aware program's windows read and clicked in the
+// screen's own pixels.
+bool PerMonitorDpiAware();
+
 // The registry's screen resolution for processes started from now on; the
 // previous value comes back when the guard goes.
 class ScreenDpi {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../common/ProgramFacts.h"
 #include "Evidence.h"
 #include "Input.h"
 #include "WindowReads.h"
@@ -67,7 +68,7 @@ std::unique_ptr<Launcher> Session::Launch() const {
 Launcher& Session::Start() {
     Stop();
     launcher_ = Launch();
-    main_ = launcher_->WaitForWindow("Kestrum");
+    main_ = launcher_->WaitForWindow(facts::kMainCaption);
     if (main_) return *launcher_;
     const std::string why = launcher_->Running() ? "the main window did not come up" :
                                                    "the launcher ended at start with code " +
@@ -77,7 +78,7 @@ Launcher& Session::Start() {
 
 std::unique_ptr<Launcher> Session::StartAnother(HWND& main) const {
     auto another = Launch();
-    main = another->WaitForWindow("Kestrum");
+    main = another->WaitForWindow(facts::kMainCaption);
     if (!main) throw std::runtime_error("the other launcher's main window did not come up" +
                                         SaveEvidence(another->ProcessId(), "start"));
     return another;
@@ -105,7 +106,7 @@ HWND Session::OpenOptions() const {
     WaitUntil([&] { return (settingsButton = FindChild(main_, "Button", "Настройки")) != nullptr; }, 5s);
     if (!settingsButton) return nullptr;
     Click(settingsButton);
-    HWND options = App().WaitForWindow("Опции");
+    HWND options = App().WaitForWindow(facts::kOptionsCaption);
     if (options) BringToFront(options);
     return options;
 }

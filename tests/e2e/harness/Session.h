@@ -81,7 +81,7 @@ public:
     // Clicks "Настройки", waits for the options window and brings it to
     // the front; nullptr when it does not come.
     HWND OpenOptions() const;
-    // Clicks the tab at `tabIndex` (0 is "Опции") of the options window and
+    // Clicks the tab at `tabIndex` (0 is the page of check boxes) of the options window and
     // waits until that page shows with its path field; returns the field.
     HWND OpenSlotPage(HWND options, int tabIndex) const;
 

@@ -74,7 +74,7 @@ bool FlagIsSet(const std::string& value) {
 ExpectedSlots ExpectedSlotsOf(const std::string& settingsPath) {
     ExpectedSlots slots;
     char value[2048];
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= facts::kSlotCount; ++n) {
         const std::string pathKey = "Edit" + std::to_string(n), flagKey = "check" + std::to_string(n);
         DWORD length = ::GetPrivateProfileStringA("tools", pathKey.c_str(), "C:\\", value, sizeof value, settingsPath.c_str());
         slots[n - 1].path.assign(value, length);
@@ -112,7 +112,7 @@ std::string JoinLines(const SettingsLines& lines) {
 
 SettingsValues DefaultSlotValues() {
     SettingsValues values;
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= facts::kSlotCount; ++n) {
         values["Edit" + std::to_string(n)] = "C:\\";
         values["check" + std::to_string(n)] = "1";
     }
@@ -121,8 +121,8 @@ SettingsValues DefaultSlotValues() {
 
 SettingsLines SavedOrder(const SettingsValues& values) {
     SettingsLines lines{"[tools]"};
-    for (int n = 1; n <= 12; ++n) lines.push_back("Edit" + std::to_string(n) + "=" + values.at("Edit" + std::to_string(n)));
-    for (int n = 1; n <= 12; ++n) lines.push_back("check" + std::to_string(n) + "=" + values.at("check" + std::to_string(n)));
+    for (int n = 1; n <= facts::kSlotCount; ++n) lines.push_back("Edit" + std::to_string(n) + "=" + values.at("Edit" + std::to_string(n)));
+    for (int n = 1; n <= facts::kSlotCount; ++n) lines.push_back("check" + std::to_string(n) + "=" + values.at("check" + std::to_string(n)));
     return lines;
 }
 

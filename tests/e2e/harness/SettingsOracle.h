@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../../common/ProgramFacts.h"
+
 namespace e2e {
 
 // One section as GetPrivateProfileSectionA gives it: "name=value" entries in file order.
@@ -31,7 +33,7 @@ struct ExpectedSlot {
     std::string path;
     bool enabled = true;
 };
-using ExpectedSlots = std::array<ExpectedSlot, 12>;
+using ExpectedSlots = std::array<ExpectedSlot, facts::kSlotCount>;
 ExpectedSlots ExpectedSlotsOf(const std::string& settingsPath);
 // A flag value's text: cleared only by a well-formed number equal to zero.
 bool FlagIsSet(const std::string& text);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "../../common/ProgramFacts.h"
+
 namespace e2e {
 
 namespace {
@@ -256,23 +258,23 @@ namespace {
 // The options window's windows are made when it is first shown: open it
 // once, as a user would, and close it again, so that they exist from then on.
 void OpenOptionsOnce(const Launcher& launcher) {
-    const HWND settings = FindChild(launcher.FindWindowNow("Kestrum"), "Button", "Настройки");
+    const HWND settings = FindChild(launcher.FindWindowNow(facts::kMainCaption), "Button", "Настройки");
     if (!settings) return;
     ::PostMessageA(settings, BM_CLICK, 0, 0);
-    const HWND options = launcher.WaitForWindow("Опции");
+    const HWND options = launcher.WaitForWindow(facts::kOptionsCaption);
     if (!options) return;
     ::PostMessageA(FindChild(options, "Button", "ОК"), BM_CLICK, 0, 0);
-    launcher.WaitForWindowGone("Опции");
+    launcher.WaitForWindowGone(facts::kOptionsCaption);
 }
 
 }  // namespace
 
 OptionsControls FindOptionsControls(const Launcher& launcher) {
     OptionsControls found;
-    found.window = launcher.FindAnyWindow("Опции");
+    found.window = launcher.FindAnyWindow(facts::kOptionsCaption);
     if (!found.window) {
         OpenOptionsOnce(launcher);
-        found.window = launcher.FindAnyWindow("Опции");
+        found.window = launcher.FindAnyWindow(facts::kOptionsCaption);
     }
     if (!found.window) return found;
     const auto byPlacement = [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); };

@@ -77,7 +77,7 @@ int SelectedTab(HWND tabControl);
 // area, which the window tells by WM_NCHITTEST.
 bool MenuBarPoint(HWND topLevel, int dx, POINT& point);
 
-// The options window ("Опции", hidden or shown) of a launcher and its slot
+// The options window (hidden or shown) of a launcher and its slot
 // controls, in slot order (the order in which the window placed them).
 struct OptionsControls {
     HWND window = nullptr;

@@ -13,10 +13,11 @@
 #
 # The texts are UTF-8 with a byte-order mark and CRLF line ends: Notepad on
 # Windows 7 to 11 reads the mark as UTF-8 whatever the system's ANSI code
-# page is (without it, Windows 7 to 10 1809 would read the guide as ANSI,
-# which shows Cyrillic only on a Russian system), and before Windows 10 1809
-# it shows a text with bare line feeds as one line. Names in the zip are
-# ASCII: Explorer on Windows 7 reads names in the OEM code page.
+# page is (without it, Notepad of Windows 7, 8 and early Windows 10 reads
+# the guide as ANSI, which shows Cyrillic only on a Russian system), and
+# before Windows 10 1809 it shows a text with bare line feeds as one line.
+# Names in the zip are ASCII: Explorer on Windows 7 reads names in the OEM
+# code page.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"

@@ -22,14 +22,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
+# A clone that belongs to another user (as CI's may) is still read.
+git() { command git -c safe.directory="$root" -C "$root" "$@"; }
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    if ! SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
         echo "release: no commit to take the time from; set SOURCE_DATE_EPOCH" >&2
         exit 1
     fi
 fi
 export SOURCE_DATE_EPOCH
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
     echo "release: warning: the checkout has uncommitted changes; the zip is not the commit's" >&2
 fi
 

@@ -27,7 +27,7 @@ need=()
 # links statically and needs no thread library).
 for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine wine32:i386 \
          wine64 g++-mingw-w64-x86-64-win32 \
-         fonts-wine fonts-dejavu-core xvfb imagemagick locales; do
+         fonts-wine fonts-dejavu-core xvfb imagemagick locales zip unzip; do
     have_pkg "$p" || need+=("$p")
 done
 # Programs the tests and scripts call by their path, with the package of

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the release of this checkout: dist/Kestrum-<version>-win32.zip and
+# dist/SHA256SUMS. Sets up what is missing first.
+#
+# The launcher is built twice, in two fresh build folders of different names,
+# and the two executables must be the same byte for byte; so must the two
+# zips made from them. The zip holds one folder, Kestrum-<version>/, with
+# Kestrum.exe, the user guide (README-ru.txt) and the licence (LICENSE.txt),
+# nothing else: the first start makes Options.ini. Every entry carries the
+# time of the last commit (SOURCE_DATE_EPOCH, when not already set), so two
+# checkouts of one commit give the same zip wherever and whenever they are
+# built. The version is the CMake project's.
+#
+# The texts are UTF-8 with a byte-order mark and CRLF line ends: Notepad on
+# Windows 7 to 11 reads the mark as UTF-8 whatever the system's ANSI code
+# page is (without it, Notepad of Windows 7, 8 and early Windows 10 reads
+# the guide as ANSI, which shows Cyrillic only on a Russian system), and
+# before Windows 10 1809 it shows a text with bare line feeds as one line.
+# Names in the zip are ASCII: Explorer on Windows 7 reads names in the OEM
+# code page.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+# A clone that belongs to another user (as CI's may) is still read.
+git() { command git -c safe.directory="$root" -C "$root" "$@"; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
+        echo "release: no commit to take the time from; set SOURCE_DATE_EPOCH" >&2
+        exit 1
+    fi
+fi
+export SOURCE_DATE_EPOCH
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+    echo "release: warning: the checkout has uncommitted changes; the zip is not the commit's" >&2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrum-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The project's default build type (MinSizeRel) is the release form; the
+# test build uses it too, so the tests run the same executable.
+build_launcher() {
+    cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$1" -j"$(nproc)" --target Kestrum >/dev/null
+}
+
+# LF or CRLF in, CRLF out.
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+
+# package EXE STAGE ZIP: the release folder staged under STAGE, zipped to ZIP.
+package() {
+    local exe=$1 stage=$2 zip=$3
+    local folder=$stage/$name
+    mkdir -p "$folder"
+    cp "$exe" "$folder/Kestrum.exe"
+    { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt"; } >"$folder/README-ru.txt"
+    crlf "$root/LICENSE" >"$folder/LICENSE.txt"
+    chmod 0644 "$folder"/*
+    chmod 0755 "$folder"
+    TZ=UTC touch -d "@$SOURCE_DATE_EPOCH" "$folder"/* "$folder"
+    # -X: no owner and no extra time fields, only the DOS time, which is
+    # local time: hence UTC. The entries are named one by one, in order.
+    (cd "$stage" && TZ=UTC zip -X -9 -q "$zip" \
+        "$name/" "$name/Kestrum.exe" "$name/LICENSE.txt" "$name/README-ru.txt")
+}
+
+first=$work/build
+second=$work/another/build-of-the-same-commit
+build_launcher "$first"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt")
+[ -n "$version" ] || { echo "release: no project version in $first/CMakeCache.txt" >&2; exit 1; }
+name=Kestrum-$version
+zipname=$name-win32.zip
+build_launcher "$second"
+
+exe=$first/bin/Kestrum.exe
+if ! cmp -s "$exe" "$second/bin/Kestrum.exe"; then
+    echo "release: two builds of the same sources differ (offset, byte in one, in the other):" >&2
+    cmp -l "$exe" "$second/bin/Kestrum.exe" | head -n 20 >&2 || true
+    exit 1
+fi
+for path in "$root" "$first" "$second"; do
+    if grep -q -a -F -e "$path" "$exe"; then
+        echo "release: the executable holds the path $path" >&2
+        exit 1
+    fi
+done
+
+package "$exe" "$work/stage" "$work/$zipname"
+package "$second/bin/Kestrum.exe" "$work/another/stage" "$work/another/$zipname"
+if ! cmp -s "$work/$zipname" "$work/another/$zipname"; then
+    echo "release: two zips of the same executable differ" >&2
+    exit 1
+fi
+
+rm -rf "$root/dist"
+mkdir -p "$root/dist"
+cp "$work/$zipname" "$root/dist/$zipname"
+(cd "$root/dist" && sha256sum "$zipname" >SHA256SUMS)
+echo "release: dist/$zipname, built twice, the same bytes:"
+unzip -l "$root/dist/$zipname"
+echo "release: $(sha256sum "$exe" | cut -d' ' -f1)  $name/Kestrum.exe"
+echo "release: $(cat "$root/dist/SHA256SUMS")"

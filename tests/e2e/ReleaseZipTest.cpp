@@ -180,7 +180,7 @@ TEST_F(ReleaseZip, GuideAndLicenceAreTheRepositoryTextsAsNotepadReadsThem) {
 TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSettingsBesideItself) {
     // Started as Explorer starts it: from its own folder.
     Launcher launcher(Folder() + "Kestrum.exe");
-    const HWND main = launcher.WaitForWindow("Kestrum");
+    const HWND main = launcher.WaitForWindow(facts::kMainCaption);
     ASSERT_NE(main, nullptr) << SaveEvidence(launcher.ProcessId(), "start");
 
     // The guide names the buttons and the options window as the launcher shows them.
@@ -190,7 +190,7 @@ TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSetting
     const HWND settings = FindChild(main, "Button", "Настройки");
     ASSERT_NE(settings, nullptr) << SaveEvidence(launcher.ProcessId(), "main");
     Click(settings);
-    const HWND options = launcher.WaitForWindow("Опции");
+    const HWND options = launcher.WaitForWindow(facts::kOptionsCaption);
     ASSERT_NE(options, nullptr) << SaveEvidence(launcher.ProcessId(), "options");
     shown.push_back(TextOf(options));
     // The group box of the first page is the one container with a caption.
@@ -213,7 +213,7 @@ TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSetting
     }
     ASSERT_NE(ok, nullptr);
     Click(ok);
-    ASSERT_TRUE(launcher.WaitForWindowGone("Опции")) << SaveEvidence(launcher.ProcessId(), "options");
+    ASSERT_TRUE(launcher.WaitForWindowGone(facts::kOptionsCaption)) << SaveEvidence(launcher.ProcessId(), "options");
 
     ASSERT_TRUE(ClickCloseButton(main)) << SaveEvidence(launcher.ProcessId(), "close");
     ASSERT_TRUE(launcher.WaitForExit()) << SaveEvidence(launcher.ProcessId(), "close");

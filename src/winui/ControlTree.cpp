@@ -84,6 +84,14 @@ Control& ControlTree::Find(std::string_view name) const {
     DescriptionError("no control ", name);
 }
 
+Control* ControlTree::ControlOf(HWND window) const {
+    if (!window) return nullptr;
+    for (const auto& control : controls_) {
+        if (control->Handle() == window) return control.get();
+    }
+    return nullptr;
+}
+
 TabbedNotebook* ControlTree::Notebook() const {
     for (const auto& control : controls_) {
         if (control->Kind() == ControlKind::Notebook) return static_cast<TabbedNotebook*>(control.get());
@@ -108,8 +116,9 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
             r.bottom = r.top + scale(row.height);
         }
         const WindowKind kind = WindowKindOf(row.kind);
-        // A page's caption is its tab's; a container's window knows its object
-        // from the start, a standard control's once it is made.
+        // A page's caption is its tab's. A container's window answers its own
+        // messages from the start, so it is handed its object; the tree finds
+        // every control from its window by itself (ControlOf).
         const std::string text = row.kind == ControlKind::Page ? std::string() : control->Text();
         void* object = IsContainer(row.kind) ? static_cast<Container*>(control.get()) : nullptr;
         const HWND handle = ::CreateWindowExA(kind.exStyle, kind.className, text.c_str(), kind.style, r.left, r.top,

@@ -24,6 +24,10 @@ public:
     // The control of a row, by its place in the description.
     Control& At(std::size_t row) const { return *controls_.at(row); }
     Control& Find(std::string_view name) const;
+    // The control whose window this is, from the tree's own controls; nullptr
+    // for any other window (a form's, another form's control, or a window a
+    // control made for itself, such as the tab row's arrow buttons).
+    Control* ControlOf(HWND window) const;
     TabbedNotebook* Notebook() const;
     // The controls placed on the form itself, in tab order.
     const std::vector<Control*>& TopLevel() const { return topLevel_; }

@@ -48,8 +48,6 @@ public:
 
     // The control's window, or nullptr while its form has made none.
     HWND Handle() const { return handle_; }
-    // The control whose window this is; nullptr for any other window.
-    static Control* FromHandle(HWND window);
 
     const std::string& Name() const { return name_; }
     ControlKind Kind() const { return kind_; }

@@ -164,7 +164,7 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (lParam) {
             // A child's notification goes to the control whose window sent it.
-            if (const Control* control = Control::FromHandle(reinterpret_cast<HWND>(lParam))) {
+            if (const Control* control = controls_.ControlOf(reinterpret_cast<HWND>(lParam))) {
                 if (const auto* handler = control->HandlerOf(HIWORD(wParam))) Invoke(*handler);
             }
         } else if (HIWORD(wParam) == 0 && menu_) {
@@ -173,7 +173,7 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (Control* control = Control::FromHandle(header->hwndFrom)) control->Notify(*header);
+        if (Control* control = controls_.ControlOf(header->hwndFrom)) control->Notify(*header);
         return 0;
     }
     case WM_CTLCOLORSTATIC:

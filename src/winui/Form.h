@@ -60,6 +60,9 @@ public:
     // A control by its row in the description, or by its name.
     Control& At(std::size_t row) const { return controls_.At(row); }
     Control& Find(std::string_view name) const { return controls_.Find(name); }
+    // The control whose window this is; nullptr for a window that is none of
+    // this form's controls.
+    Control* ControlOf(HWND window) const { return controls_.ControlOf(window); }
     TabbedNotebook* Notebook() const { return controls_.Notebook(); }
 
     void Show();

@@ -2,7 +2,10 @@
 // that owns a window is handed over in CreateWindowEx's last argument; it is
 // stored at WM_NCCREATE and cleared at WM_NCDESTROY, so no message ever
 // reaches an object through a window that is gone, nor a window whose object
-// has let go of it.
+// has let go of it. This is the one place that writes GWLP_USERDATA, and it
+// does so only for windows of the layer's own classes; a control is found
+// from its window through its form's own table (ControlTree::ControlOf),
+// never from a field of a window.
 //
 // T provides:
 //   void WindowCreated(HWND window)   at WM_NCCREATE, before anything else

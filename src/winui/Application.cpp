@@ -104,36 +104,37 @@ void Application::ProcessMessage(MSG& message) {
     ::DispatchMessageA(&message);
 }
 
-void Application::ShowException(const std::exception& error) const {
-    ::MessageBoxA(nullptr, base::WithFullStop(error.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+void Application::ShowError(const char* message) const noexcept {
+    constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TASKMODAL;
+    try {
+        ::MessageBoxA(nullptr, base::WithFullStop(message).c_str(), title_.c_str(), kErrorBox);
+    } catch (...) {
+        // No memory even for the text with its full stop: the text as it is.
+        ::MessageBoxA(nullptr, message, title_.c_str(), kErrorBox);
+    }
 }
 
-LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    try {
-        switch (message) {
-        case WM_ACTIVATE:
-            // Activating the taskbar button brings up the form that takes input.
-            if (LOWORD(wParam) != WA_INACTIVE) {
-                for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-                    if ((*it)->IsModal()) {
-                        ::SetActiveWindow((*it)->Handle());
-                        return 0;
-                    }
+LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        // Activating the taskbar button brings up the form that takes input.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+                if ((*it)->IsModal()) {
+                    ::SetActiveWindow((*it)->Handle());
+                    return 0;
                 }
-                if (Form* main = MainForm(); main && main->Visible()) ::SetActiveWindow(main->Handle());
             }
-            return 0;
-        case WM_CLOSE:
-            if (Form* main = MainForm()) main->Close();
-            return 0;
-        case WM_QUERYENDSESSION:
-            return TRUE;
-        case WM_ENDSESSION:
-            if (wParam) EndSession();
-            return 0;
+            if (Form* main = MainForm(); main && main->Visible()) ::SetActiveWindow(main->Handle());
         }
-    } catch (const std::exception& error) {
-        ShowException(error);
+        return 0;
+    case WM_CLOSE:
+        if (Form* main = MainForm()) main->Close();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) EndSession();
         return 0;
     }
     return ::DefWindowProcA(window_, message, wParam, lParam);

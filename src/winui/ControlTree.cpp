@@ -53,7 +53,7 @@ bool IsContainer(ControlKind kind) { return kind == ControlKind::GroupBox || kin
 
 }  // namespace
 
-ControlTree::ControlTree(std::span<const ControlSpec> rows) {
+ControlTree::ControlTree(std::span<const ControlSpec> rows, const FormHost& host) {
     for (const ControlSpec& row : rows) {
         Control* parent = row.parent ? &Find(row.parent) : nullptr;
         const bool fits = row.kind == ControlKind::Page ? parent && parent->Kind() == ControlKind::Notebook
@@ -63,7 +63,7 @@ ControlTree::ControlTree(std::span<const ControlSpec> rows) {
         if (row.kind == ControlKind::Notebook) {
             control = std::make_unique<TabbedNotebook>(row, parent);
         } else if (IsContainer(row.kind)) {
-            control = std::make_unique<Container>(row, parent);
+            control = std::make_unique<Container>(row, parent, host);
         } else {
             control = std::make_unique<Control>(row, parent);
         }

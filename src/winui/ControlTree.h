@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "FormHost.h"
 #include "Scaling.h"
 
 namespace winui {
@@ -19,7 +20,8 @@ class ControlTree {
 public:
     // Raises std::logic_error for a row whose parent is unknown or of the
     // wrong kind: the description is wrong, nothing has been made.
-    explicit ControlTree(std::span<const ControlSpec> rows);
+    // The host shows what a container's window procedure throws.
+    ControlTree(std::span<const ControlSpec> rows, const FormHost& host);
 
     // The control of a row, by its place in the description.
     Control& At(std::size_t row) const { return *controls_.at(row); }

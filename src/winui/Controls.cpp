@@ -101,7 +101,7 @@ const std::function<void()>* Control::HandlerOf(WORD notification) const {
     return nullptr;
 }
 
-LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:

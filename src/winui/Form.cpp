@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "../base/Error.h"
+#include "ErrorBoundary.h"
 #include "WindowProcedure.h"
 
 namespace winui {
@@ -42,7 +42,7 @@ Form::Form(FormHost& host, const FormSpec& description, std::span<const ControlS
       description_(description),
       scale_(host.Scale()),
       menu_(menu.empty() ? nullptr : std::make_unique<MainMenu>(menu)),
-      controls_(controls),
+      controls_(controls, host),
       focus_(controls_),
       scroll_(description.border == BorderStyle::SizeableToolWindow) {}
 
@@ -81,8 +81,6 @@ void Form::DestroyHandle() {
     if (window_) ::DestroyWindow(window_);  // WM_DESTROY gives the menu and the controls' state back
 }
 
-void Form::WindowGone() { window_ = nullptr; }
-
 void Form::Show() { ::ShowWindow(Handle(), SW_SHOW); }
 
 void Form::Hide() {
@@ -116,15 +114,7 @@ void Form::Close() {
     host_.FormClosed(*this);
 }
 
-void Form::Invoke(const std::function<void()>& handler) const {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        host_.ShowException(error);
-    } catch (...) {
-        host_.ShowException(base::Error("Unexpected error"));
-    }
-}
+void Form::Invoke(const std::function<void()>& handler) const { Guarded(host_, handler); }
 
 void Form::RunDestroyHandler() {
     if (destroyHandlerRun_) return;
@@ -147,18 +137,7 @@ bool Form::PreprocessKey(const MSG& message) {
     return focus_.DialogKey(message);
 }
 
-LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    try {
-        return Dispatch(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        host_.ShowException(error);
-    } catch (...) {
-        host_.ShowException(base::Error("Unexpected error"));
-    }
-    return 0;
-}
-
-LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND window = window_;
     switch (message) {
     case WM_COMMAND:

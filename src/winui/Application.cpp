@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "../base/ApplicationTitle.h"
+#include "../base/Error.h"
 #include "../base/ErrorText.h"
 #include "../base/ExecutablePath.h"
 #include "WindowProcedure.h"
@@ -43,7 +42,7 @@ Application::Application()
     if (!::CreateWindowExA(0, kApplicationClass, title_.c_str(),
                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr,
                            nullptr, instance_, this)) {
-        throw std::runtime_error("cannot create the application window");
+        throw base::Error("cannot create the application window");
     }
 }
 

@@ -3,9 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "../base/Error.h"
 #include "WindowHandles.h"
 
 namespace winui {
@@ -46,7 +47,7 @@ WindowKind WindowKindOf(ControlKind kind) {
 [[noreturn]] void DescriptionError(const char* what, std::string_view name) {
     std::string message(what);
     message.append(name);
-    throw std::logic_error(message);
+    throw base::DescriptionError(std::move(message));
 }
 
 bool IsContainer(ControlKind kind) { return kind == ControlKind::GroupBox || kind == ControlKind::Page; }
@@ -124,7 +125,7 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
         const HWND handle = ::CreateWindowExA(kind.exStyle, kind.className, text.c_str(), kind.style, r.left, r.top,
                                               r.right - r.left, r.bottom - r.top, parentWindow,
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, object);
-        if (!handle) throw std::runtime_error("cannot create a control");
+        if (!handle) throw base::Error("cannot create a control");
         // A control placed later lies on top of those placed before it.
         ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -18,7 +18,7 @@ namespace winui {
 
 class ControlTree {
 public:
-    // Raises std::logic_error for a row whose parent is unknown or of the
+    // Raises base::DescriptionError for a row whose parent is unknown or of the
     // wrong kind: the description is wrong, nothing has been made.
     // The host shows what a container's window procedure throws.
     ControlTree(std::span<const ControlSpec> rows, const FormHost& host);

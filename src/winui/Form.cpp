@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
+#include "../base/Error.h"
 #include "ErrorBoundary.h"
 #include "WindowProcedure.h"
 
@@ -56,7 +55,7 @@ HWND Form::Handle() {
 void Form::CreateHandle() {
     if (!font_) font_ = CreateFormFont(scale_.FontHeight(), false);
     if (!boldFont_) boldFont_ = CreateFormFont(scale_.FontHeight(), true);
-    if (!font_ || !boldFont_) throw std::runtime_error("cannot create the form's font");
+    if (!font_ || !boldFont_) throw base::Error("cannot create the form's font");
 
     const DWORD style = StyleOf(description_.border);
     RECT bounds{0, 0, scale_(description_.width), scale_(description_.height)};
@@ -66,7 +65,7 @@ void Form::CreateHandle() {
     const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, description_.caption, style, description_.left,
                                           description_.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                                           host_.Handle(), menu_ ? menu_->Handle() : nullptr, host_.Instance(), this);
-    if (!window) throw std::runtime_error("cannot create a window");
+    if (!window) throw base::Error("cannot create a window");
     try {
         ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         scroll_.SetContent(controls_.CreateWindows(window, host_.Instance(), scale_, {font_.get(), boldFont_.get()}));

@@ -45,7 +45,7 @@ struct FormSpec {
 class Form {
 public:
     // Makes the control and menu objects; no window yet. A wrong description
-    // raises std::logic_error.
+    // raises base::DescriptionError.
     Form(FormHost& host, const FormSpec& description, std::span<const ControlSpec> controls,
          std::span<const MenuItemSpec> menu = {});
     // Destroys the windows, if they were made.

@@ -139,7 +139,7 @@ TEST(FormTeardown, ABadDescriptionRaisesAndLeavesNoWindow) {
     const int windowsBefore = WindowsOfThisThread();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(winui::Form(program_windows::App(), kTestForm, c.rows, kTestMenu), std::logic_error);
+        EXPECT_THROW(winui::Form(program_windows::App(), kTestForm, c.rows, kTestMenu), base::DescriptionError);
         EXPECT_EQ(WindowsOfThisThread(), windowsBefore);
     }
 }

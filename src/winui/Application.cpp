@@ -16,15 +16,22 @@ const char kApplicationClass[] = "KestrumApplication";
 
 void RegisterClasses(HINSTANCE instance) {
     const HICON icon = ::LoadIconA(instance, "MAINICON");
+    // The small icon from the same resource, loaded once for every class:
+    // a class registered without one gets a copy the system makes from the
+    // large icon, a few milliseconds per class under Wine.
+    const HICON smallIcon =
+        static_cast<HICON>(::LoadImageA(instance, "MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                        ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.hInstance = instance;
     wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpfnWndProc = WindowProcedure<Application>;
     wc.lpszClassName = kApplicationClass;
     RegisterWindowClass(wc);
-    RegisterFormClasses(instance, icon);
+    RegisterFormClasses(instance, icon, smallIcon);
 }
 
 }  // namespace

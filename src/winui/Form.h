@@ -117,6 +117,6 @@ private:
 };
 
 // Registers the window classes of forms and of their containers.
-void RegisterFormClasses(HINSTANCE instance, HICON icon);
+void RegisterFormClasses(HINSTANCE instance, HICON icon, HICON smallIcon);
 
 }  // namespace winui

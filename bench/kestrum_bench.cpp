@@ -1,8 +1,9 @@
 // Measures Kestrum.exe against what it cannot beat and prints the figures as
-// a Markdown table: start-up against a bare window with the same caption,
-// the launch run of twelve programs against twelve bare CreateProcessA calls
-// and against a batch file of twelve "start" lines, the idle memory against
-// the bare window's, and the executable's size and imports.
+// a Markdown table: start-up and idle memory against a bare window with the
+// same caption (also built with common controls 6 loaded) and against the two
+// themed windows the launcher must show (bench/themed_floor.cpp), the launch
+// run of twelve programs against twelve bare CreateProcessA calls and against
+// a batch file of twelve "start" lines, and the executable's size and imports.
 //
 // Every figure is taken side by side: each round measures the launcher and
 // its floor one right after the other (the order turning from round to
@@ -25,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/common/Files.h"
@@ -188,8 +190,10 @@ std::string Quoted(const std::string& path) { return '"' + path + '"'; }
 
 struct Bench {
     TempDir dir;
-    std::string kestrum, bare, bareWithControls, log, batch;
-    std::string earlier;  // another build of the launcher, when KESTRUM_BENCH_EARLIER names one
+    std::string kestrum, bare, bareWithControls, themed, log, batch;
+    // Other builds of the launcher, when KESTRUM_BENCH_EARLIER names them
+    // (separated by ';'): the copies here, and the paths as given.
+    std::vector<std::string> earlier, earlierGiven;
     std::vector<std::string> bots;
 
     Bench() {
@@ -200,6 +204,8 @@ struct Bench {
         testing_support::CopyFileOrFail(bin + "bare_window.exe", bare);
         bareWithControls = dir / "bare_window_cc.exe";
         testing_support::CopyFileOrFail(bin + "bare_window_cc.exe", bareWithControls);
+        themed = dir / "themed_floor.exe";
+        testing_support::CopyFileOrFail(bin + "themed_floor.exe", themed);
         testing_support::MakeDirectory(dir / "bots");
         std::string ini = "[tools]\r\n", lines = "@echo off\r\n";
         for (int n = 1; n <= kPrograms; ++n) {
@@ -210,13 +216,22 @@ struct Bench {
             lines += "start \"\" " + Quoted(bot) + "\r\n";
         }
         testing_support::WriteFileBytes(dir / "Options.ini", ini);
-        char earlierExe[MAX_PATH] = {};
-        if (::GetEnvironmentVariableA("KESTRUM_BENCH_EARLIER", earlierExe, MAX_PATH)) {
-            // Under its own name in a folder of its own, with the same settings.
-            testing_support::MakeDirectory(dir / "earlier");
-            earlier = dir / "earlier\\Kestrum.exe";
-            testing_support::CopyFileOrFail(earlierExe, earlier);
-            testing_support::WriteFileBytes(dir / "earlier\\Options.ini", ini);
+        char given[4096] = {};
+        if (::GetEnvironmentVariableA("KESTRUM_BENCH_EARLIER", given, sizeof given)) {
+            std::string list = given;
+            for (std::size_t from = 0; from < list.size();) {
+                const std::size_t to = std::min(list.find(';', from), list.size());
+                if (to > from) {
+                    // Each under its own name in a folder of its own, with the same settings.
+                    const std::string folder = dir / Format("earlier%d", static_cast<int>(earlier.size()) + 1);
+                    testing_support::MakeDirectory(folder);
+                    earlier.push_back(folder + "\\Kestrum.exe");
+                    earlierGiven.push_back(list.substr(from, to - from));
+                    testing_support::CopyFileOrFail(earlierGiven.back(), earlier.back());
+                    testing_support::WriteFileBytes(folder + "\\Options.ini", ini);
+                }
+                from = to + 1;
+            }
         }
         batch = dir / "start12.bat";
         testing_support::WriteFileBytes(batch, lines);
@@ -388,32 +403,29 @@ void Row(const char* figure, const std::vector<double>& kestrum, const std::vect
                 target > 0 ? Format("<= %.2f: %s", target, Verdict(ratio.median, target).c_str()).c_str() : "-");
 }
 
+// The start-up and idle memory of one program, round after round.
+struct StartUps {
+    explicit StartUps(std::string program) : exe(std::move(program)) {}
+    std::string exe;
+    std::vector<double> ms, privateKb, workingSetKb;
+};
+
 int Run(int rounds) {
     Bench bench;
-    std::vector<double> startKestrum, startBare, startControls, privKestrum, privBare, privControls, wsKestrum,
-        wsBare, wsControls;
+    StartUps kestrum(bench.kestrum), bare(bench.bare), controls(bench.bareWithControls), themed(bench.themed);
+    std::vector<StartUps> earlier;
+    earlier.reserve(bench.earlier.size());  // the contenders point into it
+    for (const std::string& exe : bench.earlier) earlier.emplace_back(exe);
+    std::vector<StartUps*> contenders = {&kestrum, &bare, &controls, &themed};
+    for (StartUps& e : earlier) contenders.push_back(&e);
     std::vector<double> launchKestrum, launchBare, launchBatch;
-    std::vector<double> startEarlier, privEarlier, wsEarlier;
 
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
-        // Start-up and memory: the launcher, the bare window and the bare
-        // window with the common controls, in turn.
-        struct Contender {
-            const std::string& exe;
-            std::vector<double>& ms;
-            std::vector<double>& privateKb;
-            std::vector<double>& workingSetKb;
-        };
-        const Contender contenders[] = {
-            {bench.kestrum, startKestrum, privKestrum, wsKestrum},
-            {bench.bare, startBare, privBare, wsBare},
-            {bench.bareWithControls, startControls, privControls, wsControls},
-            {bench.earlier, startEarlier, privEarlier, wsEarlier},
-        };
-        const int count = bench.earlier.empty() ? 3 : 4;
+        // Start-up and memory: the launcher, its floors and the earlier builds, in turn.
+        const int count = static_cast<int>(contenders.size());
         for (int turn = 0; turn < count; ++turn) {
-            const Contender& c = contenders[(round + turn) % count];
+            StartUps& c = *contenders[(round + turn) % count];
             const StartUp s = MeasureStartUp(bench, c.exe);
             c.ms.push_back(s.ms);
             c.privateKb.push_back(s.privateKb);
@@ -437,30 +449,40 @@ int Run(int rounds) {
         onlySystem = onlySystem && IsSystemDll(dll);
     }
 
-    std::printf("Kestrum.exe against its floor under Wine, %d rounds side by side; each cell is the median "
+    std::printf("Kestrum.exe against its floors under Wine, %d rounds side by side; each cell is the median "
                 "(minimum to maximum), the ratio is taken per round.\n\n",
                 rounds);
     std::printf("| Figure | Kestrum | Floor | Ratio | Target |\n|---|---|---|---|---|\n");
-    Row("Start-up to main window visible and idle, ms (floor: bare window)", startKestrum, startBare, "%.1f", 1.15);
+    Row("Start-up to main window visible and idle, ms (floor: two themed windows)", kestrum.ms, themed.ms, "%.1f",
+        1.05);
+    Row("Idle private bytes (PagefileUsage), KB (floor: two themed windows)", kestrum.privateKb, themed.privateKb,
+        "%.0f", 1.01);
+    Row("Idle working set, KB (floor: two themed windows)", kestrum.workingSetKb, themed.workingSetKb, "%.0f", 0);
+    Row("Start-up, ms (floor: bare window)", kestrum.ms, bare.ms, "%.1f", 1.15);
+    Row("Idle private bytes, KB (floor: bare window)", kestrum.privateKb, bare.privateKb, "%.0f", 0);
+    Row("Idle working set, KB (floor: bare window)", kestrum.workingSetKb, bare.workingSetKb, "%.0f", 1.2);
+    Row("Start-up, ms, against the bare window with common controls 6 loaded", kestrum.ms, controls.ms, "%.1f", 0);
+    Row("Idle private bytes, KB, against the bare window with common controls 6", kestrum.privateKb,
+        controls.privateKb, "%.0f", 0);
     Row("Launch run, OK to 12th program created, ms (floor: 12 CreateProcessA)", launchKestrum, launchBare, "%.1f",
         1.05);
     Row("Launch run, ms, against a batch file of 12 `start` lines (cmd /c)", launchKestrum, launchBatch, "%.1f", 0);
-    Row("Idle private bytes (PagefileUsage), KB (floor: bare window)", privKestrum, privBare, "%.0f", 0);
-    Row("Idle working set, KB (floor: bare window)", wsKestrum, wsBare, "%.0f", 1.2);
-    Row("Start-up, ms, against the bare window with common controls 6 loaded", startKestrum, startControls, "%.1f",
-        0);
-    Row("Idle private bytes, KB, against the bare window with common controls 6", privKestrum, privControls, "%.0f",
-        1.03);
-    Row("Idle working set, KB, against the bare window with common controls 6", wsKestrum, wsControls, "%.0f", 0);
-    if (!bench.earlier.empty()) {
-        Row("Start-up, ms, against the earlier build (KESTRUM_BENCH_EARLIER)", startKestrum, startEarlier, "%.1f", 0);
-        Row("Idle private bytes, KB, against the earlier build", privKestrum, privEarlier, "%.0f", 0);
-        Row("Idle working set, KB, against the earlier build", wsKestrum, wsEarlier, "%.0f", 0);
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        const std::string what = Format("earlier build %d (%.0f bytes)", static_cast<int>(i) + 1,
+                                        FileBytes(bench.earlierGiven[i]));
+        Row(("Start-up, ms, against " + what).c_str(), kestrum.ms, earlier[i].ms, "%.1f", 0);
+        Row(("Idle private bytes, KB, against " + what).c_str(), kestrum.privateKb, earlier[i].privateKb, "%.0f", 0);
+        Row(("Idle working set, KB, against " + what).c_str(), kestrum.workingSetKb, earlier[i].workingSetKb, "%.0f",
+            0);
     }
-    std::printf("| Kestrum.exe size, bytes | %.0f (%.1f KB) | %.0f (bare window) | - | <= 200 KB: %s |\n", bytes,
-                bytes / 1024, FileBytes(bench.bare), bytes <= 200 * 1024 ? "met" : "**missed**");
+    std::printf("| Kestrum.exe size, bytes | %.0f (%.1f KB) | %.0f (two themed windows), %.0f (bare window) | - | "
+                "<= 131072 (128 KB): %s |\n",
+                bytes, bytes / 1024, FileBytes(bench.themed), FileBytes(bench.bare),
+                bytes <= 128 * 1024 ? "met" : "**missed**");
     std::printf("| Kestrum.exe imports | %s | - | - | Windows DLLs only: %s |\n", dlls.c_str(),
                 onlySystem ? "met" : "**missed**");
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        std::printf("\nEarlier build %d: %s\n", static_cast<int>(i) + 1, bench.earlierGiven[i].c_str());
     return 0;
 }
 

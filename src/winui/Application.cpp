@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "../base/ApplicationTitle.h"
+#include "../base/Error.h"
 #include "../base/ErrorText.h"
 #include "../base/ExecutablePath.h"
 #include "WindowProcedure.h"
@@ -17,15 +16,22 @@ const char kApplicationClass[] = "KestrumApplication";
 
 void RegisterClasses(HINSTANCE instance) {
     const HICON icon = ::LoadIconA(instance, "MAINICON");
+    // The small icon from the same resource, loaded once for every class:
+    // a class registered without one gets a copy the system makes from the
+    // large icon, a few milliseconds per class under Wine.
+    const HICON smallIcon =
+        static_cast<HICON>(::LoadImageA(instance, "MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                        ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.hInstance = instance;
     wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpfnWndProc = WindowProcedure<Application>;
     wc.lpszClassName = kApplicationClass;
     RegisterWindowClass(wc);
-    RegisterFormClasses(instance, icon);
+    RegisterFormClasses(instance, icon, smallIcon);
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ Application::Application()
     if (!::CreateWindowExA(0, kApplicationClass, title_.c_str(),
                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr,
                            nullptr, instance_, this)) {
-        throw std::runtime_error("cannot create the application window");
+        throw base::Error("cannot create the application window");
     }
 }
 
@@ -104,36 +110,37 @@ void Application::ProcessMessage(MSG& message) {
     ::DispatchMessageA(&message);
 }
 
-void Application::ShowException(const std::exception& error) const {
-    ::MessageBoxA(nullptr, base::WithFullStop(error.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+void Application::ShowError(const char* message) const noexcept {
+    constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TASKMODAL;
+    try {
+        ::MessageBoxA(nullptr, base::WithFullStop(message).c_str(), title_.c_str(), kErrorBox);
+    } catch (...) {
+        // No memory even for the text with its full stop: the text as it is.
+        ::MessageBoxA(nullptr, message, title_.c_str(), kErrorBox);
+    }
 }
 
-LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    try {
-        switch (message) {
-        case WM_ACTIVATE:
-            // Activating the taskbar button brings up the form that takes input.
-            if (LOWORD(wParam) != WA_INACTIVE) {
-                for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-                    if ((*it)->IsModal()) {
-                        ::SetActiveWindow((*it)->Handle());
-                        return 0;
-                    }
+LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        // Activating the taskbar button brings up the form that takes input.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+                if ((*it)->IsModal()) {
+                    ::SetActiveWindow((*it)->Handle());
+                    return 0;
                 }
-                if (Form* main = MainForm(); main && main->Visible()) ::SetActiveWindow(main->Handle());
             }
-            return 0;
-        case WM_CLOSE:
-            if (Form* main = MainForm()) main->Close();
-            return 0;
-        case WM_QUERYENDSESSION:
-            return TRUE;
-        case WM_ENDSESSION:
-            if (wParam) EndSession();
-            return 0;
+            if (Form* main = MainForm(); main && main->Visible()) ::SetActiveWindow(main->Handle());
         }
-    } catch (const std::exception& error) {
-        ShowException(error);
+        return 0;
+    case WM_CLOSE:
+        if (Form* main = MainForm()) main->Close();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) EndSession();
         return 0;
     }
     return ::DefWindowProcA(window_, message, wParam, lParam);

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +44,7 @@ public:
     // is deleted, in reverse order of creation.
     void DestroyForms();
 
-    void ShowException(const std::exception& error) const override;
+    void ShowError(const char* message) const noexcept override;
     void ProcessMessage(MSG& message) override;
     void FormClosed(const Form& form) override;
     // The session ends (logoff, shutdown): the system ends the process once
@@ -53,9 +52,10 @@ public:
     void EndSession() override;
 
     // For WindowProcedure.
-    void WindowCreated(HWND window) { window_ = window; }
-    void WindowGone() { window_ = nullptr; }
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void WindowCreated(HWND window) noexcept { window_ = window; }
+    void WindowGone() noexcept { window_ = nullptr; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    const FormHost& Host() const { return *this; }
 
 private:
     Form* FormOf(HWND window) const;

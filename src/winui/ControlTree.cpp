@@ -3,9 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "../base/Error.h"
 #include "WindowHandles.h"
 
 namespace winui {
@@ -46,14 +47,14 @@ WindowKind WindowKindOf(ControlKind kind) {
 [[noreturn]] void DescriptionError(const char* what, std::string_view name) {
     std::string message(what);
     message.append(name);
-    throw std::logic_error(message);
+    throw base::DescriptionError(std::move(message));
 }
 
 bool IsContainer(ControlKind kind) { return kind == ControlKind::GroupBox || kind == ControlKind::Page; }
 
 }  // namespace
 
-ControlTree::ControlTree(std::span<const ControlSpec> rows) {
+ControlTree::ControlTree(std::span<const ControlSpec> rows, const FormHost& host) {
     for (const ControlSpec& row : rows) {
         Control* parent = row.parent ? &Find(row.parent) : nullptr;
         const bool fits = row.kind == ControlKind::Page ? parent && parent->Kind() == ControlKind::Notebook
@@ -63,7 +64,7 @@ ControlTree::ControlTree(std::span<const ControlSpec> rows) {
         if (row.kind == ControlKind::Notebook) {
             control = std::make_unique<TabbedNotebook>(row, parent);
         } else if (IsContainer(row.kind)) {
-            control = std::make_unique<Container>(row, parent);
+            control = std::make_unique<Container>(row, parent, host);
         } else {
             control = std::make_unique<Control>(row, parent);
         }
@@ -82,6 +83,14 @@ Control& ControlTree::Find(std::string_view name) const {
         if (control->Name() == name) return *control;
     }
     DescriptionError("no control ", name);
+}
+
+Control* ControlTree::ControlOf(HWND window) const {
+    if (!window) return nullptr;
+    for (const auto& control : controls_) {
+        if (control->Handle() == window) return control.get();
+    }
+    return nullptr;
 }
 
 TabbedNotebook* ControlTree::Notebook() const {
@@ -108,14 +117,15 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
             r.bottom = r.top + scale(row.height);
         }
         const WindowKind kind = WindowKindOf(row.kind);
-        // A page's caption is its tab's; a container's window knows its object
-        // from the start, a standard control's once it is made.
+        // A page's caption is its tab's. A container's window answers its own
+        // messages from the start, so it is handed its object; the tree finds
+        // every control from its window by itself (ControlOf).
         const std::string text = row.kind == ControlKind::Page ? std::string() : control->Text();
         void* object = IsContainer(row.kind) ? static_cast<Container*>(control.get()) : nullptr;
         const HWND handle = ::CreateWindowExA(kind.exStyle, kind.className, text.c_str(), kind.style, r.left, r.top,
                                               r.right - r.left, r.bottom - r.top, parentWindow,
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, object);
-        if (!handle) throw std::runtime_error("cannot create a control");
+        if (!handle) throw base::Error("cannot create a control");
         // A control placed later lies on top of those placed before it.
         ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -11,19 +11,25 @@
 #include <vector>
 
 #include "Controls.h"
+#include "FormHost.h"
 #include "Scaling.h"
 
 namespace winui {
 
 class ControlTree {
 public:
-    // Raises std::logic_error for a row whose parent is unknown or of the
+    // Raises base::DescriptionError for a row whose parent is unknown or of the
     // wrong kind: the description is wrong, nothing has been made.
-    explicit ControlTree(std::span<const ControlSpec> rows);
+    // The host shows what a container's window procedure throws.
+    ControlTree(std::span<const ControlSpec> rows, const FormHost& host);
 
     // The control of a row, by its place in the description.
     Control& At(std::size_t row) const { return *controls_.at(row); }
     Control& Find(std::string_view name) const;
+    // The control whose window this is, from the tree's own controls; nullptr
+    // for any other window (a form's, another form's control, or a window a
+    // control made for itself, such as the tab row's arrow buttons).
+    Control* ControlOf(HWND window) const;
     TabbedNotebook* Notebook() const;
     // The controls placed on the form itself, in tab order.
     const std::vector<Control*>& TopLevel() const { return topLevel_; }

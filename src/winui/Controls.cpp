@@ -31,18 +31,8 @@ void InsertInTabOrder(std::vector<Control*>& list, Control* control) {
 Control::Control(const ControlSpec& row, Control* parent)
     : name_(row.name), kind_(row.kind), row_(row), parent_(parent), text_(row.text ? row.text : "") {}
 
-Control* Control::FromHandle(HWND window) {
-    // Only child windows carry their control; a form's window carries its form.
-    if (!window || !(::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return nullptr;
-    return reinterpret_cast<Control*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 void Control::Attach(HWND handle) {
     handle_ = handle;
-    if (kind_ != ControlKind::Page && kind_ != ControlKind::GroupBox) {
-        // Containers store their object through the window procedure.
-        ::SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
     if (kind_ == ControlKind::CheckBox && checked_) ::SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
     if (kind_ == ControlKind::Edit) ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
 }
@@ -111,7 +101,7 @@ const std::function<void()>* Control::HandlerOf(WORD notification) const {
     return nullptr;
 }
 
-LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:

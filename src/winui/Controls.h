@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "FormHost.h"
+
 namespace winui {
 
 enum class ControlKind { Label, Button, CheckBox, Edit, GroupBox, Notebook, Page };
@@ -48,8 +50,6 @@ public:
 
     // The control's window, or nullptr while its form has made none.
     HWND Handle() const { return handle_; }
-    // The control whose window this is; nullptr for any other window.
-    static Control* FromHandle(HWND window);
 
     const std::string& Name() const { return name_; }
     ControlKind Kind() const { return kind_; }
@@ -101,16 +101,19 @@ inline constexpr int kGroupCaptionIndent = 8;
 // caption.
 class Container : public Control {
 public:
-    using Control::Control;
+    // The host shows what the container's window procedure throws.
+    Container(const ControlSpec& row, Control* parent, const FormHost& host) : Control(row, parent), host_(host) {}
 
-    void WindowCreated(HWND window) { window_ = window; }
-    void WindowGone() { window_ = nullptr; }
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void WindowCreated(HWND window) noexcept { window_ = window; }
+    void WindowGone() noexcept { window_ = nullptr; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    const FormHost& Host() const { return host_; }
     // A group box's caption indent in pixels, already scaled.
     void SetCaptionIndent(int pixels) { captionIndent_ = pixels; }
 
 private:
     void PaintGroupFrame() const;
+    const FormHost& host_;
     HWND window_ = nullptr;  // from its first message on, before the tree attaches it
     HFONT font_ = nullptr;
     int captionIndent_ = kGroupCaptionIndent;

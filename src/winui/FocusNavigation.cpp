@@ -48,7 +48,7 @@ void FocusNavigation::MoveFocus(bool forward) const {
 bool FocusNavigation::DialogKey(const MSG& message) const {
     if (message.message != WM_KEYDOWN) return false;
     const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL), alt = (message.lParam & (1 << 29)) != 0;
-    const Control* focused = Control::FromHandle(::GetFocus());
+    const Control* focused = controls_.ControlOf(::GetFocus());
     const bool onButton = focused && focused->Kind() == ControlKind::Button;
     const bool onCheckBox = focused && focused->Kind() == ControlKind::CheckBox;
     switch (message.wParam) {

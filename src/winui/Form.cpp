@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "../base/Error.h"
+#include "ErrorBoundary.h"
 #include "WindowProcedure.h"
 
 namespace winui {
@@ -23,12 +22,13 @@ constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
 
 }  // namespace
 
-void RegisterFormClasses(HINSTANCE instance, HICON icon) {
+void RegisterFormClasses(HINSTANCE instance, HICON icon, HICON smallIcon) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProcedure<Form>;
     wc.hInstance = instance;
     wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kFormClass;
@@ -42,7 +42,7 @@ Form::Form(FormHost& host, const FormSpec& description, std::span<const ControlS
       description_(description),
       scale_(host.Scale()),
       menu_(menu.empty() ? nullptr : std::make_unique<MainMenu>(menu)),
-      controls_(controls),
+      controls_(controls, host),
       focus_(controls_),
       scroll_(description.border == BorderStyle::SizeableToolWindow) {}
 
@@ -56,7 +56,7 @@ HWND Form::Handle() {
 void Form::CreateHandle() {
     if (!font_) font_ = CreateFormFont(scale_.FontHeight(), false);
     if (!boldFont_) boldFont_ = CreateFormFont(scale_.FontHeight(), true);
-    if (!font_ || !boldFont_) throw std::runtime_error("cannot create the form's font");
+    if (!font_ || !boldFont_) throw base::Error("cannot create the form's font");
 
     const DWORD style = StyleOf(description_.border);
     RECT bounds{0, 0, scale_(description_.width), scale_(description_.height)};
@@ -66,7 +66,7 @@ void Form::CreateHandle() {
     const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, description_.caption, style, description_.left,
                                           description_.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                                           host_.Handle(), menu_ ? menu_->Handle() : nullptr, host_.Instance(), this);
-    if (!window) throw std::runtime_error("cannot create a window");
+    if (!window) throw base::Error("cannot create a window");
     try {
         ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         scroll_.SetContent(controls_.CreateWindows(window, host_.Instance(), scale_, {font_.get(), boldFont_.get()}));
@@ -80,8 +80,6 @@ void Form::CreateHandle() {
 void Form::DestroyHandle() {
     if (window_) ::DestroyWindow(window_);  // WM_DESTROY gives the menu and the controls' state back
 }
-
-void Form::WindowGone() { window_ = nullptr; }
 
 void Form::Show() { ::ShowWindow(Handle(), SW_SHOW); }
 
@@ -116,15 +114,7 @@ void Form::Close() {
     host_.FormClosed(*this);
 }
 
-void Form::Invoke(const std::function<void()>& handler) const {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        host_.ShowException(error);
-    } catch (...) {
-        host_.ShowException(base::Error("Unexpected error"));
-    }
-}
+void Form::Invoke(const std::function<void()>& handler) const { Guarded(host_, handler); }
 
 void Form::RunDestroyHandler() {
     if (destroyHandlerRun_) return;
@@ -147,24 +137,13 @@ bool Form::PreprocessKey(const MSG& message) {
     return focus_.DialogKey(message);
 }
 
-LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    try {
-        return Dispatch(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        host_.ShowException(error);
-    } catch (...) {
-        host_.ShowException(base::Error("Unexpected error"));
-    }
-    return 0;
-}
-
-LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND window = window_;
     switch (message) {
     case WM_COMMAND:
         if (lParam) {
             // A child's notification goes to the control whose window sent it.
-            if (const Control* control = Control::FromHandle(reinterpret_cast<HWND>(lParam))) {
+            if (const Control* control = controls_.ControlOf(reinterpret_cast<HWND>(lParam))) {
                 if (const auto* handler = control->HandlerOf(HIWORD(wParam))) Invoke(*handler);
             }
         } else if (HIWORD(wParam) == 0 && menu_) {
@@ -173,7 +152,7 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (Control* control = Control::FromHandle(header->hwndFrom)) control->Notify(*header);
+        if (Control* control = controls_.ControlOf(header->hwndFrom)) control->Notify(*header);
         return 0;
     }
     case WM_CTLCOLORSTATIC:

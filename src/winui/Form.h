@@ -2,7 +2,8 @@
 // exists from start-up; its window and its controls' windows are made when
 // it is first shown or its handle is first asked for, and kept until the
 // form is destroyed. Here: the life cycle, showing and closing, the message
-// dispatch and the error boundary of every event handler. The controls
+// dispatch, and every event handler run inside the layer's error boundary
+// (ErrorBoundary.h). The controls
 // (ControlTree), the keyboard (FocusNavigation) and the scroll bars
 // (ScrollArea) are parts of their own.
 #pragma once
@@ -44,7 +45,7 @@ struct FormSpec {
 class Form {
 public:
     // Makes the control and menu objects; no window yet. A wrong description
-    // raises std::logic_error.
+    // raises base::DescriptionError.
     Form(FormHost& host, const FormSpec& description, std::span<const ControlSpec> controls,
          std::span<const MenuItemSpec> menu = {});
     // Destroys the windows, if they were made.
@@ -60,6 +61,9 @@ public:
     // A control by its row in the description, or by its name.
     Control& At(std::size_t row) const { return controls_.At(row); }
     Control& Find(std::string_view name) const { return controls_.Find(name); }
+    // The control whose window this is; nullptr for a window that is none of
+    // this form's controls.
+    Control* ControlOf(HWND window) const { return controls_.ControlOf(window); }
     TabbedNotebook* Notebook() const { return controls_.Notebook(); }
 
     void Show();
@@ -72,7 +76,8 @@ public:
     // host (closing the main form ends the application).
     void Close();
 
-    // Runs an event handler; an error it raises is shown in the error box.
+    // Runs an event handler; an error it raises is shown in the error box
+    // and goes no further.
     void Invoke(const std::function<void()>& handler) const;
 
     // Menu shortcuts and dialog keys, looked at before the focused control
@@ -84,9 +89,10 @@ public:
     void RunDestroyHandler();
 
     // For WindowProcedure.
-    void WindowCreated(HWND window) { window_ = window; }
-    void WindowGone();
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void WindowCreated(HWND window) noexcept { window_ = window; }
+    void WindowGone() noexcept { window_ = nullptr; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    const FormHost& Host() const { return host_; }
 
 protected:
     virtual void FormDestroy() {}
@@ -94,7 +100,6 @@ protected:
 private:
     void CreateHandle();
     void DestroyHandle();
-    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void ClickMenuItem(const MenuItem& item) const;
 
     FormHost& host_;
@@ -112,6 +117,6 @@ private:
 };
 
 // Registers the window classes of forms and of their containers.
-void RegisterFormClasses(HINSTANCE instance, HICON icon);
+void RegisterFormClasses(HINSTANCE instance, HICON icon, HICON smallIcon);
 
 }  // namespace winui

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <exception>
-
 #include "Scaling.h"
 
 namespace winui {
@@ -19,7 +17,8 @@ public:
     virtual HWND Handle() const = 0;
     virtual const Scaling& Scale() const = 0;
     // The error box: the message with its full stop, the title as caption.
-    virtual void ShowException(const std::exception& error) const = 0;
+    // It returns when the user has closed it, and never throws.
+    virtual void ShowError(const char* message) const noexcept = 0;
     // One message of a loop: menu shortcuts and dialog keys first.
     virtual void ProcessMessage(MSG& message) = 0;
     // A form that is not modal was closed and has hidden itself.

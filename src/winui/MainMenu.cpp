@@ -1,7 +1,8 @@
 #include "MainMenu.h"
 
 #include <cstring>
-#include <stdexcept>
+
+#include "../base/Error.h"
 
 namespace winui {
 
@@ -88,7 +89,7 @@ std::string ShortCutText(ShortCut shortcut) {
 }
 
 MainMenu::MainMenu(std::span<const MenuItemSpec> rows) : bar_(::CreateMenu()), font_(CreateMenuFont()) {
-    if (!bar_) throw std::runtime_error("cannot create a menu");
+    if (!bar_) throw base::Error("cannot create a menu");
     // The bar beyond its last item is the system's to paint; it must be the
     // colour the items are drawn on, or the bar shows two. Windows takes the
     // background asked for here, Wine keeps its own, which BarColour names.
@@ -135,7 +136,7 @@ MenuItem& MainMenu::Item(const char* name) {
     for (auto& item : items_) {
         if (item->Name() == name) return *item;
     }
-    throw std::logic_error(std::string("no menu item ") + name);
+    throw base::DescriptionError(std::string("no menu item ") + name);
 }
 
 MenuItem* MainMenu::Find(const std::vector<MenuItem*>& items, ShortCut shortcut) {

@@ -2,25 +2,31 @@
 // that owns a window is handed over in CreateWindowEx's last argument; it is
 // stored at WM_NCCREATE and cleared at WM_NCDESTROY, so no message ever
 // reaches an object through a window that is gone, nor a window whose object
-// has let go of it.
+// has let go of it. This is the one place that writes GWLP_USERDATA, and it
+// does so only for windows of the layer's own classes; a control is found
+// from its window through its form's own table (ControlTree::ControlOf),
+// never from a field of a window.
 //
 // T provides:
-//   void WindowCreated(HWND window)   at WM_NCCREATE, before anything else
-//   void WindowGone()                 at WM_NCDESTROY, the window's last message
-//   LRESULT HandleMessage(UINT, WPARAM, LPARAM) noexcept
-// HandleMessage must be noexcept: an exception must never run through the
-// system's message dispatch, so each class keeps its own error boundary.
+//   void WindowCreated(HWND window) noexcept   at WM_NCCREATE, before anything else
+//   void WindowGone() noexcept                 at WM_NCDESTROY, the window's last message
+//   LRESULT HandleMessage(UINT, WPARAM, LPARAM)
+//   const FormHost& Host() const               whose error box shows what it throws
+// An exception must never run through the system's message dispatch:
+// HandleMessage runs inside the layer's error boundary (ErrorBoundary.h).
 #pragma once
 
 #include <windows.h>
 
 #include <utility>
 
+#include "ErrorBoundary.h"
+
 namespace winui {
 
 template <typename T>
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static_assert(noexcept(std::declval<T&>().HandleMessage(message, wParam, lParam)));
+    static_assert(noexcept(std::declval<T&>().WindowCreated(window)) && noexcept(std::declval<T&>().WindowGone()));
     if (message == WM_NCCREATE) {
         auto* created = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
@@ -33,7 +39,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         object->WindowGone();
         return ::DefWindowProcA(window, message, wParam, lParam);
     }
-    return object->HandleMessage(message, wParam, lParam);
+    return Guarded(object->Host(), [&] { return object->HandleMessage(message, wParam, lParam); });
 }
 
 // Registers a window class; a class this program registered before (a second

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "../../src/app/Unit1.form.h"
+#include "../../src/app/Unit1.h"
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.h"
 #include "../../src/base/Error.h"
@@ -89,10 +91,22 @@ TEST(HandlesWhenFirstNeeded, HiddenFormsHoldTheirStateWithoutWindowsAndHandItOve
     EXPECT_TRUE(Form2->CheckBox(5).Checked());
     EXPECT_EQ(Form2->CurrentSlotStates()[2].path, "D:\\typed.exe");
 
-    // A child window leads to its control; a form's window leads to none.
-    EXPECT_EQ(winui::Control::FromHandle(Form2->Edit(3).Handle()), &Form2->Edit(3));
-    EXPECT_EQ(winui::Control::FromHandle(tabs), Form2->Notebook());
-    EXPECT_EQ(winui::Control::FromHandle(options), nullptr);
+    // A control's window leads to its control, through the form's own table;
+    // a form's window, another form's control and a child window the form did
+    // not make lead to none, whatever that window carries in its fields.
+    EXPECT_EQ(Form2->ControlOf(Form2->Edit(3).Handle()), &Form2->Edit(3));
+    EXPECT_EQ(Form2->ControlOf(tabs), Form2->Notebook());
+    EXPECT_EQ(Form2->ControlOf(Form2->Notebook()->Pages()[4]->Handle()), Form2->Notebook()->Pages()[4]);
+    EXPECT_EQ(Form2->ControlOf(options), nullptr);
+    ASSERT_NE(Form1->Handle(), nullptr);
+    EXPECT_EQ(Form2->ControlOf(Form1->At(Form1Row::Button1).Handle()), nullptr);
+    EXPECT_EQ(Form1->ControlOf(Form1->At(Form1Row::Button1).Handle()), &Form1->At(Form1Row::Button1));
+    const HWND stranger = ::CreateWindowExA(0, "STATIC", "not ours", WS_CHILD, 0, 0, 10, 10, options, nullptr,
+                                            ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(stranger, nullptr);
+    ::SetWindowLongPtrA(stranger, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Form2->Edit(3)));
+    EXPECT_EQ(Form2->ControlOf(stranger), nullptr);
+    ::DestroyWindow(stranger);
     Form2->Notebook()->SetPageIndex(0);
 }
 
@@ -125,7 +139,7 @@ TEST(FormTeardown, ABadDescriptionRaisesAndLeavesNoWindow) {
     const int windowsBefore = WindowsOfThisThread();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(winui::Form(program_windows::App(), kTestForm, c.rows, kTestMenu), std::logic_error);
+        EXPECT_THROW(winui::Form(program_windows::App(), kTestForm, c.rows, kTestMenu), base::DescriptionError);
         EXPECT_EQ(WindowsOfThisThread(), windowsBefore);
     }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/app/Unit2.h"
+#include "../../src/app/SlotSettings.h"
 #include "../../src/base/Error.h"
 #include "../../src/profile/IniFile.h"
 #include "../common/Files.h"

@@ -8,9 +8,13 @@
 #include "../profile/SafeProfileSave.h"
 #include "../profile/SettingsFileLock.h"
 
+// The settings path is built from the executable's; either of them, or a
+// name the save builds from the file's, too long for the system's path
+// buffer makes the whole file unusable: never cut, never read past.
 SettingsLocation LocateSettingsFile() {
     const std::string exe = base::ExecutableFullPath();
-    return {base::DirectoryOf(exe, ::GetACP()) + kSettingsFileName, !exe.empty() && base::FitsPathBuffer(exe)};
+    const std::string path = base::DirectoryOf(exe, ::GetACP()) + kSettingsFileName;
+    return {path, !exe.empty() && base::FitsPathBuffer(exe) && profile::PathFitsWhole(path)};
 }
 
 std::string SettingsFilePath() { return LocateSettingsFile().path; }
@@ -64,6 +68,7 @@ SlotStates SlotSettings::Load() {
     shown_ = SlotStates{};
     if (usable_) {
         const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
+        if (lock.Held()) profile::RecoverInterruptedSave(path_);
         if (lock.Held() && SettingsFileReadable(path_)) {
             shown_ = ReadSlotStates(profile::IniFile(path_));
             fileSeen_ = true;

@@ -20,7 +20,7 @@ inline constexpr char kSettingsLockPrefix[] = "Local\\Kestrum.Settings.";
 
 struct SettingsLocation {
     std::string path;     // "Options.ini" beside the executable
-    bool usable = false;  // false when the executable's path was too long to be known for sure
+    bool usable = false;  // false when it, the executable's path or a name built from them is too long to be used whole
 };
 SettingsLocation LocateSettingsFile();
 
@@ -46,7 +46,8 @@ void WriteSlotStates(const profile::IniFile& file, const SlotStates& states);
 // the lock that other copies of the program take for the same file.
 class SlotSettings {
 public:
-    // The states to show: the file's, or the defaults when the file is there
+    // The states to show: the file's (a save ended half-way finished first),
+    // or the defaults when the file is there
     // but cannot be read, its place is not known for sure, or the lock is
     // not had in time.
     SlotStates Load();

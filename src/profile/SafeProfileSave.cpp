@@ -114,46 +114,63 @@ bool IsWrittenKey(std::string_view key, const std::vector<ProfileValue>& values)
     return false;
 }
 
-// A profile file as the profile functions see it: each section's name and
-// its entries, a line each, without the blanks that a rewrite takes off
-// around names and values, and without the keys the save writes.
+// A profile file as the profile functions see it: its sections' names,
+// without the blanks a rewrite takes off around them, and, when read whole,
+// each section's entries, a line each, trimmed the same way and without the
+// keys the save writes.
 struct ProfileView {
+    std::string path;
+    DWORD listSize = 0;               // room for any list the file gives
+    std::vector<std::string> listed;  // the names as the system lists them
     std::vector<std::string> names;
-    std::vector<std::string> entries;
+    std::vector<std::string> entries;  // empty unless read whole
 };
 
+std::optional<std::string> EntriesOf(const ProfileView& view, std::size_t index, const char* section,
+                                     const std::vector<ProfileValue>& values) {
+    std::string entries(view.listSize, '\0');
+    const DWORD length = ::GetPrivateProfileSectionA(view.listed[index].c_str(), entries.data(), view.listSize,
+                                                     view.path.c_str());
+    if (length + 2 >= view.listSize) return std::nullopt;
+    const bool written = SameName(view.names[index], section);
+    std::string lines;
+    for (std::size_t e = 0; e < length; e += std::strlen(entries.data() + e) + 1) {
+        const std::string_view entry(entries.data() + e);
+        const std::size_t equals = entry.find('=');
+        const std::string_view key = Trimmed(entry.substr(0, equals));
+        if (written && IsWrittenKey(key, values)) continue;
+        lines += key;
+        if (equals != std::string_view::npos) lines.append("=").append(Trimmed(entry.substr(equals + 1)));
+        lines += '\n';
+    }
+    return lines;
+}
+
+// Each section's entries cost a call that looks the section up from the
+// start of the file: read whole, a view of a large file takes seconds.
 std::optional<ProfileView> ReadView(const std::string& path, const char* section,
-                                    const std::vector<ProfileValue>& values) {
+                                    const std::vector<ProfileValue>& values, bool whole) {
     ForgetCachedProfile(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
         data.nFileSizeLow > 64u * 1024 * 1024)
         return std::nullopt;
+    ProfileView view;
+    view.path = path;
     // No list the file gives can be longer than twice the file (one that
     // the system reads as two bytes a character gives fewer).
-    const DWORD size = 2 * data.nFileSizeLow + 4096;
-    std::string names(size, '\0'), entries(size, '\0');
-    const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), size, path.c_str());
-    if (namesLength + 2 >= size) return std::nullopt;
-    ProfileView view;
+    view.listSize = 2 * data.nFileSizeLow + 4096;
+    std::string names(view.listSize, '\0');
+    const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), view.listSize, path.c_str());
+    if (namesLength + 2 >= view.listSize) return std::nullopt;
     for (std::size_t at = 0; at < namesLength; at += std::strlen(names.data() + at) + 1) {
-        const char* name = names.data() + at;
-        const DWORD length = ::GetPrivateProfileSectionA(name, entries.data(), size, path.c_str());
-        if (length + 2 >= size) return std::nullopt;
-        const std::string_view trimmedName = Trimmed(name);
-        const bool written = SameName(trimmedName, section);
-        std::string lines;
-        for (std::size_t e = 0; e < length; e += std::strlen(entries.data() + e) + 1) {
-            const std::string_view entry(entries.data() + e);
-            const std::size_t equals = entry.find('=');
-            const std::string_view key = Trimmed(entry.substr(0, equals));
-            if (written && IsWrittenKey(key, values)) continue;
-            lines += key;
-            if (equals != std::string_view::npos) lines.append("=").append(Trimmed(entry.substr(equals + 1)));
-            lines += '\n';
-        }
-        view.names.emplace_back(trimmedName);
-        view.entries.push_back(std::move(lines));
+        view.listed.emplace_back(names.data() + at);
+        view.names.emplace_back(Trimmed(view.listed.back()));
+    }
+    for (std::size_t i = 0; whole && i < view.names.size(); ++i) {
+        std::optional<std::string> entries = EntriesOf(view, i, section, values);
+        if (!entries) return std::nullopt;
+        view.entries.push_back(std::move(*entries));
     }
     return view;
 }
@@ -162,15 +179,27 @@ std::optional<ProfileView> ReadView(const std::string& path, const char* section
 // written into `section` and nothing cut off. The profile functions may
 // add to what they rewrite (keys of a section without a name join the one
 // above it), never take away: each section of before is found again, in
-// order, and begins with the entries it had.
+// order, and begins with the entries it had. A file that was cut off has
+// lost its end: every section after the cut is gone from the names, and
+// the one the cut fell in is the last one left. So where `before` was not
+// read whole (its file is still there), the names and the entries of that
+// last section tell a whole file from a cut one.
 bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
                 const std::vector<ProfileValue>& values) {
-    const std::optional<ProfileView> after = ReadView(path, section, values);
+    const bool whole = !before.entries.empty() || before.names.empty();
+    const std::optional<ProfileView> after = ReadView(path, section, values, whole);
     if (!after) return false;
     std::size_t next = 0;
     for (std::size_t i = 0; i < before.names.size(); ++i, ++next) {
         while (next < after->names.size() && after->names[next] != before.names[i]) ++next;
-        if (next == after->names.size() || !after->entries[next].starts_with(before.entries[i])) return false;
+        if (next == after->names.size()) return false;
+        if (whole) {
+            if (!after->entries[next].starts_with(before.entries[i])) return false;
+        } else if (next + 1 == after->names.size()) {
+            const std::optional<std::string> was = EntriesOf(before, i, section, values);
+            const std::optional<std::string> is = EntriesOf(*after, next, section, values);
+            if (!was || !is || !is->starts_with(*was)) return false;
+        }
     }
     for (const ProfileValue& v : values) {
         std::string read(v.value.size() + 2, '\0');
@@ -252,7 +281,9 @@ bool MakeCheckedCopy(const std::string& shownPath, const Target& target, const c
 
     // The bytes are copied through the sharing the profile functions use, so
     // a file that another program holds open for writing can be copied too.
-    const std::optional<ProfileView> before = ReadView(target.file, section, values);
+    // The file stays as it is while the copy is made: its sections are read
+    // only where the check needs them.
+    const std::optional<ProfileView> before = ReadView(target.file, section, values, false);
     const std::optional<std::string> bytes = ReadBytes(target.file);
     if (!before || !bytes) return false;
     TemporaryFile copy(CopyBeingMade(target.file));
@@ -315,7 +346,8 @@ void SaveInPlace(const std::string& path, const Target& target, const char* sect
     const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
     if (room && *room < Growth(section, values)) RefuseWrite(path);
     const std::optional<std::string> bytes = ReadBytes(target.file);
-    const std::optional<ProfileView> before = ReadView(target.file, section, values);
+    // Written over, the file cannot be read for the check afterwards.
+    const std::optional<ProfileView> before = ReadView(target.file, section, values, true);
     if (!bytes || !before) RefuseWrite(path);
     WriteValues(target.file, path, section, values);
     if (!SavedWhole(*before, target.file, section, values)) {

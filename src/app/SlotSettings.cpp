@@ -84,8 +84,11 @@ SlotStates SlotSettings::Load() {
 // user is told.
 void SlotSettings::Save(const SlotStates& current) const {
     const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
-    const bool readable = SettingsFileReadable(path_);
-    if (!usable_ || !lock.Held() || (!fileSeen_ && !readable)) profile::RefuseWrite(path_);
+    if (!usable_ || !lock.Held()) profile::RefuseWrite(path_);
+    // A save of another copy ended half-way since the load: finished first,
+    // so the file read below is whole.
+    profile::RecoverInterruptedSave(path_);
+    if (!fileSeen_ && !SettingsFileReadable(path_)) profile::RefuseWrite(path_);
     const profile::IniFile file(path_);
     WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(ReadSlotStates(file), shown_, current));
 }

@@ -25,19 +25,22 @@ std::string Hex(DWORD value) {
     return hex;
 }
 
-// The volume and the index of a folder, links followed; empty when the
-// system cannot tell.
+// The index of a folder on its volume, links followed; empty when the
+// system cannot tell. The volume's serial number is left out: Wine gives
+// one folder another serial once a second drive letter reaches it. Two
+// folders of two volumes with one index then share a lock, which costs
+// nothing but a wait; one folder with two lock names would cost a file.
 std::string IdentityOf(const std::string& folder) {
     const base::FileHandle object(::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!object || !::GetFileInformationByHandle(object.get(), &info)) return {};
-    return Hex(info.dwVolumeSerialNumber) + "." + Hex(info.nFileIndexHigh) + Hex(info.nFileIndexLow);
+    return Hex(info.nFileIndexHigh) + Hex(info.nFileIndexLow);
 }
 
 // One name for one file however it is reached (a link to it or to its
-// folder, a drive letter, another spelling): the identity of the folder
-// that holds it and its name there. The folder's, not the file's own, so
+// folder, a drive letter, another spelling): the index of the folder that
+// holds it and its name there. The folder's, not the file's own, so
 // the name is the same before the file is made and after. The full path
 // where the system cannot tell.
 std::string FileKey(const std::string& path) {

@@ -1,7 +1,7 @@
 // One settings file shared by copies of the program that run side by side:
 // every profile call rewrites the whole file, so a load or a save of one
 // copy must not interleave with another copy's save. A named mutex, derived
-// from the identity of the file's folder and the file's name (so that every
+// from the index of the file's folder and the file's name (so that every
 // spelling of one file gives one name), is held around the whole load and
 // the whole save.
 #pragma once

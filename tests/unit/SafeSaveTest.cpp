@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,24 @@ TEST(SettingsFileLock, EverySpellingOfOneFileTakesTheOneLock) {
     std::vector<Spelling> spellings = {{"case", dir / "DATA\\options.INI"},
                                        {"dots", dir / "data\\.\\..\\data\\Options.ini"}};
     if (linked) spellings.push_back({"a link to the folder", dir / "via-link\\Options.ini"});
+    // A drive letter of its own for the folder: a link in the prefix's
+    // dosdevices, as winecfg makes one.
+    std::string drive, unixDrive;
+    char prefix[MAX_PATH];
+    const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (linked && prefixLength > 0 && prefixLength < sizeof prefix) {
+        char letter = 'q';
+        while (letter < 'y' && ::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR) ++letter;
+        const std::string root = std::string(1, letter) + ":\\";
+        unixDrive = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
+        if (StartUnixCommand("/bin/ln -s " + UnixPathOf(dir.Path()) + " " + unixDrive) &&
+            WaitFor([&] { return ::GetFileAttributesA((root + "data").c_str()) != INVALID_FILE_ATTRIBUTES; }))
+            drive = root;
+        if (!drive.empty()) spellings.push_back({"a drive letter", drive + "data\\Options.ini"});
+    }
+    std::cout << "spellings:";
+    for (const Spelling& s : spellings) std::cout << " " << s.name << " (" << s.path << ")";
+    std::cout << std::endl;
     for (const bool fileThere : {false, true}) {
         if (fileThere) WriteFileBytes(file, kUserFile);
         for (const Spelling& s : spellings) {
@@ -191,6 +210,7 @@ TEST(SettingsFileLock, EverySpellingOfOneFileTakesTheOneLock) {
         EXPECT_FALSE(otherHeld) << "the file made under the lock changed its name";
     }
     if (linked) StartUnixCommand("/bin/rm -f " + unixLink);
+    if (!unixDrive.empty()) StartUnixCommand("/bin/rm -f " + unixDrive);
     if (!linked) GTEST_SKIP() << "no Unix side to make a symbolic link with; the other spellings held";
 }
 

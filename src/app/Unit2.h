@@ -1,13 +1,13 @@
 // The options window: its check boxes and path fields are the slot state,
-// loaded from the settings file when the window is created and saved to it
-// when the window is destroyed.
+// given the loaded settings when the window is created and handing them to
+// the save when the window is destroyed (SlotSettings.h).
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "../winui/Application.h"
-#include "../profile/IniFile.h"
+#include "SlotSettings.h"
 #include "SlotTable.h"
 
 class TForm2 : public winui::Form {
@@ -28,25 +28,9 @@ protected:
     void FormDestroy() override;
 
 private:
-    SlotStates LoadSettings();
-    void SaveSettings(const SlotStates& current);
+    void ShowSlotStates(const SlotStates& states);
 
-    std::string settingsPath_;
-    bool settingsUsable_ = false;  // the executable's path was known whole
-    SlotStates shown_;       // what the controls were given at load
-    bool fileSeen_ = false;  // the load read the file (or found none)
+    SlotSettings settings_;
 };
 
 extern TForm2* Form2;
-
-inline constexpr char kSettingsFileName[] = "Options.ini";
-inline constexpr char kSettingsSection[] = "tools";
-
-// "Options.ini" in the folder of the running executable.
-std::string SettingsFilePath();
-
-// Every slot's path, then every slot's flag; defaults where the file has none.
-SlotStates ReadSlotStates(const profile::IniFile& file);
-// Every key every time, paths first, into a whole copy of the file that then
-// replaces it (see SafeProfileSave.h); stops at the first refused write.
-void WriteSlotStates(const profile::IniFile& file, const SlotStates& states);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "../base/Paths.h"
+#include "FinalPath.h"
+
 namespace profile {
 
 namespace {
@@ -13,6 +16,43 @@ std::string FullPath(const std::string& path) {
     char full[MAX_PATH];
     const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+std::string Hex(DWORD value) {
+    char hex[9];
+    for (int i = 7; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
+    hex[8] = '\0';
+    return hex;
+}
+
+// The index of a folder on its volume, links followed; empty when the
+// system cannot tell. The volume's serial number is left out: Wine gives
+// one folder another serial once a second drive letter reaches it. Two
+// folders of two volumes with one index then share a lock, which costs
+// nothing but a wait; one folder with two lock names would cost a file.
+std::string IdentityOf(const std::string& folder) {
+    const base::FileHandle object(::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!object || !::GetFileInformationByHandle(object.get(), &info)) return {};
+    return Hex(info.nFileIndexHigh) + Hex(info.nFileIndexLow);
+}
+
+// One name for one file however it is reached (a link to it or to its
+// folder, a drive letter, another spelling): the index of the folder that
+// holds it and its name there. The folder's, not the file's own, so
+// the name is the same before the file is made and after. The full path
+// where the system cannot tell.
+std::string FileKey(const std::string& path) {
+    std::string file = FullPath(path);
+    const base::FileHandle object(::CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (object) {
+        if (const std::string final = FinalPathOf(object.get()); !final.empty()) file = final;
+    }
+    const std::string folder = base::DirectoryOf(file, CP_ACP);
+    const std::string identity = IdentityOf(folder.empty() ? "." : folder);
+    return identity.empty() ? file : "in." + identity + "." + base::FileNameOf(file, CP_ACP);
 }
 
 }  // namespace
@@ -38,7 +78,7 @@ std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath
 }
 
 SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds)
-    : mutex_(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, FullPath(path)).c_str())) {
+    : mutex_(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, FileKey(path)).c_str())) {
     // Without a mutex (no name space to make it in) the copy goes on as one
     // that shares its file with nobody.
     if (!mutex_) {

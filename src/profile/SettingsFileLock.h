@@ -1,8 +1,9 @@
 // One settings file shared by copies of the program that run side by side:
 // every profile call rewrites the whole file, so a load or a save of one
 // copy must not interleave with another copy's save. A named mutex, derived
-// from the file's full path, is held around the whole load and the whole
-// save.
+// from the index of the file's folder and the file's name (so that every
+// spelling of one file gives one name), is held around the whole load and
+// the whole save.
 #pragma once
 
 #include <windows.h>
@@ -27,8 +28,8 @@ public:
     // copy that hangs while holding the lock cannot hang this one's exit.
     static constexpr DWORD kDefaultWait = 10000;
 
-    // Waits for the lock on the settings file at `path` (made absolute here),
-    // named with the program's prefix.
+    // Waits for the lock on the settings file at `path`, named with the
+    // program's prefix and what the file is, however `path` spells it.
     SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds = kDefaultWait);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;

@@ -321,27 +321,25 @@ std::string CompareOtherContent(const std::vector<ProfileSection>& before,
 // The 24 values as they read back, "<missing>" for an absent key.
 std::vector<std::string> SlotValues(const std::string& path) {
     std::vector<std::string> values;
-    char value[4096];
     for (const char* kind : {"Edit", "check"}) {
-        for (int n = 1; n <= facts::kSlotCount; ++n) {
-            const DWORD length = ::GetPrivateProfileStringA("tools", (kind + Slot(n)).c_str(), "<missing>", value,
-                                                            sizeof value, path.c_str());
-            values.emplace_back(value, length);
-        }
+        for (int n = 1; n <= facts::kSlotCount; ++n) values.push_back(WholeSettingsValue(path, kind + Slot(n), "<missing>"));
     }
     return values;
 }
 
 std::string SlotKeyName(std::size_t i) { return (i < facts::kSlotCount ? "Edit" : "check") + Slot(static_cast<int>(i % facts::kSlotCount) + 1); }
 
-// The same 24 writes made by this process on a copy: what the file must be,
+// The same writes made by this process on a copy: what the file must be,
 // byte for byte, if the launcher wrote exactly its keys and nothing else.
+// A value the file gives back already is not written (a rewrite could only
+// change it: a pair of quotes taken off, a character the code page lacks).
 std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, const ExpectedSlots& slots) {
     testing_support::WriteFileBytes(copy, bytes);
-    for (int n = 1; n <= facts::kSlotCount; ++n)
-        ::WritePrivateProfileStringA("tools", ("Edit" + Slot(n)).c_str(), slots[n - 1].path.c_str(), copy.c_str());
-    for (int n = 1; n <= facts::kSlotCount; ++n)
-        ::WritePrivateProfileStringA("tools", ("check" + Slot(n)).c_str(), slots[n - 1].enabled ? "1" : "0", copy.c_str());
+    std::vector<std::pair<std::string, std::string>> writes;
+    for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("Edit" + Slot(n), slots[n - 1].path);
+    for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("check" + Slot(n), slots[n - 1].enabled ? "1" : "0");
+    std::erase_if(writes, [&](const auto& w) { return WholeSettingsValue(copy, w.first, "\x01") == w.second; });
+    for (const auto& [key, value] : writes) ::WritePrivateProfileStringA("tools", key.c_str(), value.c_str(), copy.c_str());
     ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);
 }

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../src/app/SettingsSafety.h"
-#include "../../src/app/Unit2.h"
+#include "../../src/app/SlotSettings.h"
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/SettingsFileLock.h"
 #include "../../src/base/ApplicationTitle.h"

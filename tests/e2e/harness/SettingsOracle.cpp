@@ -71,6 +71,17 @@ bool FlagIsSet(const std::string& value) {
     return !allZero;
 }
 
+std::string WholeSettingsValue(const std::string& path, const std::string& key, const char* fallback) {
+    for (DWORD size = 4096;; size *= 4) {
+        std::string value(size, '\0');
+        const DWORD length = ::GetPrivateProfileStringA("tools", key.c_str(), fallback, value.data(), size, path.c_str());
+        if (length + 1 < size) {
+            value.resize(length);
+            return value;
+        }
+    }
+}
+
 ExpectedSlots ExpectedSlotsOf(const std::string& settingsPath) {
     ExpectedSlots slots;
     char value[2048];

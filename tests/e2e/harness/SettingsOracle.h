@@ -27,6 +27,10 @@ void ForgetProfileCache(const std::string& path);
 // "<missing>" when there is no such key.
 std::string SettingsValue(const std::string& path, const std::string& key);
 
+// A value of the [tools] section read whole, however long; the fallback
+// when there is no such key.
+std::string WholeSettingsValue(const std::string& path, const std::string& key, const char* fallback);
+
 // The slot state the launcher is meant to load: paths read as text with
 // "C:\" as default through a 2048-character buffer, flags by the integer rule.
 struct ExpectedSlot {

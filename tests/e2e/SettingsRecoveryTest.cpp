@@ -1,0 +1,169 @@
+// What the launcher does with the names it builds and with what an earlier
+// save left behind:
+// - a renamed launcher (K.exe) whose own path fits the system's path buffer
+//   but whose settings path, or a name the save builds beside it, does not:
+//   the defaults show, the exit shows the box, and nothing is written, not
+//   beside the file and not in the current folder;
+// - a save that was ended after its checked copy was made: the next start
+//   puts the copy in the file's place before it reads, and removes the
+//   leftovers of ours (and only ours) beside the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Harness.h"
+
+using namespace e2e;
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+const char kUserFile[] = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\kept\\bot.exe\r\ncheck1=0\r\n";
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
+    if (!wide.empty()) wide.pop_back();
+    return wide;
+}
+
+// Whole-file reads and writes through the wide functions, which take paths
+// longer than MAX_PATH; "<none>" for no file.
+std::string ReadAny(const std::string& path) {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<none>";
+    std::string bytes(65536, '\0');
+    DWORD read = 0;
+    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+void WriteAny(const std::string& path, const std::string& bytes) {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = ::FindFirstFileW((Wide(folder) + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name(found.cFileName, found.cFileName + ::lstrlenW(found.cFileName));  // ASCII names here
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- names too long to be used whole -----------------------------------------
+
+struct LongCase {
+    std::size_t settingsLength;  // of the path "...\Options.ini"
+    bool fileThere;
+};
+
+class RenamedLauncherInADeepFolder : public testing::TestWithParam<LongCase> {};
+
+TEST_P(RenamedLauncherInADeepFolder, ShowsTheDefaultsWritesNothingAnywhereAndTheExitShowsTheBox) {
+    const LongCase& c = GetParam();
+    testing_support::TempDir dir, work;
+    // A folder that makes the settings path exactly as long as asked.
+    const std::size_t folderLength = c.settingsLength - std::size("Options.ini") + 1;
+    std::string folder = dir.Path();
+    while (folder.size() < folderLength) {
+        // Parts of 40 until the last, which takes what is left (at least one).
+        const std::size_t left = folderLength - folder.size();
+        folder += std::string(left > 62 ? 40 : left - 1, 'd') + "\\";
+        ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    ASSERT_EQ(folder.size(), folderLength);
+    const std::string exe = folder + "K.exe", settings = folder + "Options.ini";
+    ASSERT_LT(exe.size(), static_cast<std::size_t>(MAX_PATH)) << "the launcher's own path fits";
+    ASSERT_TRUE(::CopyFileW(Wide(KestrumExe()).c_str(), Wide(exe).c_str(), FALSE));
+    if (c.fileThere) WriteAny(settings, kUserFile);
+    const std::vector<std::string> before = Names(folder);
+    struct Cleaner {
+        std::string folder;
+        ~Cleaner() {
+            for (const std::string& name : Names(folder)) ::DeleteFileW(Wide(folder + name).c_str());
+            // The A functions that remove the temporary folder stop at MAX_PATH.
+            for (std::string f = folder; f.size() > 200;) {
+                ::RemoveDirectoryW(Wide(f).c_str());
+                f = f.substr(0, f.rfind('\\', f.size() - 2) + 1);
+            }
+        }
+    } cleaner{folder};
+
+    Launcher launcher(exe, work.Path());
+    ASSERT_NE(launcher.WaitForWindow("Kestrum"), nullptr) << "the launcher did not come up";
+    const OptionsControls controls = FindOptionsControls(launcher);
+    ASSERT_EQ(controls.edits.size(), 12u);
+    EXPECT_EQ(TextOf(controls.edits[0]), "C:\\") << "the file was read though it cannot be saved";
+    EXPECT_TRUE(IsChecked(controls.checkBoxes[0]));
+
+    ASSERT_TRUE(ClickCloseButton(launcher.WaitForWindow("Kestrum")));
+    const HWND box = launcher.WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "no box at exit";
+    EXPECT_EQ(MessageBoxText(box), "Unable to write to " + settings + ".");
+    const std::vector<HWND> buttons = Children(box, "Button");
+    ASSERT_EQ(buttons.size(), 1u);
+    Click(buttons.front());
+    ASSERT_TRUE(launcher.WaitForExit());
+
+    EXPECT_EQ(ReadAny(settings), c.fileThere ? kUserFile : "<none>");
+    EXPECT_EQ(Names(folder), before) << "something was made beside the settings file";
+    EXPECT_EQ(Names(work.Path()), std::vector<std::string>{}) << "something was written into the current folder";
+}
+
+// From the first length the save's working names do not fit to lengths the
+// system's path buffer does not hold.
+INSTANTIATE_TEST_SUITE_P(Settings, RenamedLauncherInADeepFolder,
+                         testing::Values(LongCase{MAX_PATH - 7, true}, LongCase{MAX_PATH - 1, true},
+                                         LongCase{MAX_PATH - 1, false}, LongCase{MAX_PATH, true},
+                                         LongCase{MAX_PATH + 5, false}),
+                         [](const testing::TestParamInfo<LongCase>& info) {
+                             return std::to_string(info.param.settingsLength) +
+                                    (info.param.fileThere ? "_FileThere" : "_NoFile");
+                         });
+
+// ---- what an earlier save left ----------------------------------------------
+
+TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndRemovesOnlyOurLeftovers) {
+    // The file half-written in place, the checked copy complete beside it.
+    const std::string half = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\new\\b";
+    const std::string whole = std::string(kUserFile).replace(std::string(kUserFile).find("C:\\kept"), 7, "C:\\new");
+    Session session;
+    const std::string settings = session.SettingsPath();
+    WriteFileBytes(settings, half);
+    WriteFileBytes(settings + ".kstsav", whole);
+    // Ours: a copy half-made, and the temporary files of earlier versions.
+    const char* const kOurs[] = {"Options.ini.kstnew", "kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp"};
+    // Not ours, though alike.
+    const char* const kTheirs[] = {"kst.tmp", "kstnotes.tmp", "kst12345.tmp", "other.tmp", "Other.ini.kstnew"};
+    for (const char* name : kOurs) WriteFileBytes(session.Dir() / name, "ours");
+    for (const char* name : kTheirs) WriteFileBytes(session.Dir() / name, "theirs");
+
+    Launcher& launcher = session.Start();
+    const OptionsControls controls = FindOptionsControls(launcher);
+    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("recovery");
+    EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\bot.exe") << "the save was not finished before the load";
+    EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
+    EXPECT_EQ(ReadFileBytes(settings), whole);
+    for (const char* name : kOurs) EXPECT_FALSE(FileExists(session.Dir() / name)) << name;
+    for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
+    EXPECT_FALSE(FileExists(settings + ".kstsav"));
+    ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
+    EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// A save ended by force at a random moment, hundreds of times: whatever the
+// moment, the file afterwards (once the next load has finished what the
+// save left) is the old one or the new one, whole, and nothing else is left
+// beside it. Both ways of saving are killed: the replace of a plain file and
+// the in-place write of a file with a second name.
+//
+// KESTRUM_KILL_COUNT sets the number of kills (default 240, shared by four
+// files killed side by side); KESTRUM_KILL_SEED the random moments.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../src/profile/SafeProfileSave.h"
+#include "../common/Files.h"
+#include "../saver/SaverValues.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+unsigned long EnvironmentNumber(const char* name, unsigned long fallback) {
+    char text[32];
+    const DWORD length = ::GetEnvironmentVariableA(name, text, sizeof text);
+    return length > 0 && length < sizeof text ? std::strtoul(text, nullptr, 10) : fallback;
+}
+
+// About 17 KB: sections of the user's before and after the launcher's.
+std::string UserFile() {
+    std::string bytes;
+    for (int s = 0; s < 100; ++s) bytes += "[user" + std::to_string(s) + "]\r\nnote=keep me " + std::to_string(s) + "\r\n";
+    bytes += "[tools]\r\n";
+    for (const profile::ProfileValue& v : saver::Values('a')) bytes += std::string(v.key) + "=first\r\n";
+    for (int s = 100; s < 300; ++s) bytes += "[user" + std::to_string(s) + "]\r\nnote=keep me " + std::to_string(s) + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Lane {
+    const char* name;
+    bool secondName;  // a hard link: the save writes in place
+};
+
+TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
+    const unsigned long kills = EnvironmentNumber("KESTRUM_KILL_COUNT", 240);
+    const auto seed = static_cast<std::uint32_t>(EnvironmentNumber("KESTRUM_KILL_SEED", 20241218));
+    const Lane kLanes[] = {{"replaced", false}, {"in place", true}, {"replaced", false}, {"in place", true}};
+    const std::string saver = testing_support::ProgramFolder() + "saver.exe";
+    ASSERT_TRUE(testing_support::FileExists(saver));
+
+    // The three files a kill may leave: the first, and each set whole. The
+    // profile functions rewrite a file in their own layout, so each is made
+    // by a save of its own.
+    TempDir reference;
+    const std::string ref = reference / "Options.ini";
+    WriteFileBytes(ref, UserFile());
+    profile::SaveProfileValues(ref, "tools", {{"Edit1", "first!"}});
+    const std::string first = ReadFileBytes(ref);
+    profile::SaveProfileValues(ref, "tools", saver::Values('a'));
+    const std::string setA = ReadFileBytes(ref);
+    profile::SaveProfileValues(ref, "tools", saver::Values('b'));
+    const std::string setB = ReadFileBytes(ref);
+    profile::SaveProfileValues(ref, "tools", saver::Values('a'));
+    ASSERT_EQ(ReadFileBytes(ref), setA) << "a set's file depends on the one before";
+
+    std::mutex report;
+    std::vector<std::string> failures;
+    std::atomic<int> midSave = 0, done = 0;
+    const auto started = ::GetTickCount();
+    std::vector<std::thread> threads;
+    for (std::size_t l = 0; l < std::size(kLanes); ++l) {
+        threads.emplace_back([&, l] {
+            const Lane& lane = kLanes[l];
+            TempDir dir;
+            const std::string file = dir / "Options.ini", other = dir / "other-name.ini";
+            WriteFileBytes(file, first);
+            if (lane.secondName) ::CreateHardLinkA(other.c_str(), file.c_str(), nullptr);
+            const std::vector<std::string> names = Names(dir.Path());
+            std::mt19937 random(seed + static_cast<std::uint32_t>(l));
+            std::uniform_int_distribution<DWORD> moment(0, 400);
+            for (unsigned long k = l; k < kills; k += std::size(kLanes)) {
+                std::string commandLine = "\"" + saver + "\" \"" + file + "\"";
+                STARTUPINFOA startup{};
+                startup.cb = sizeof startup;
+                PROCESS_INFORMATION process{};
+                if (!::CreateProcessA(saver.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process)) {
+                    const std::lock_guard guard(report);
+                    failures.push_back(std::string(lane.name) + ": the saver did not start");
+                    return;
+                }
+                // The kill's moment is what the test varies; nothing to wait for.
+                ::Sleep(moment(random));
+                ::TerminateProcess(process.hProcess, 9);
+                ::WaitForSingleObject(process.hProcess, 10000);
+                ::CloseHandle(process.hThread);
+                ::CloseHandle(process.hProcess);
+
+                if (Names(dir.Path()) != names) ++midSave;
+                profile::RecoverInterruptedSave(file);  // what the next load does first
+                ++done;
+                const std::string bytes = ReadFileBytes(file);
+                std::string problem;
+                if (bytes != first && bytes != setA && bytes != setB)
+                    problem = "the file is neither the old one nor a whole new one (" + std::to_string(bytes.size()) +
+                              " bytes)";
+                else if (Names(dir.Path()) != names)
+                    problem = "something was left beside the file";
+                else if (lane.secondName && ReadFileBytes(other) != bytes)
+                    problem = "the file's second name holds something else";
+                if (!problem.empty()) {
+                    const std::lock_guard guard(report);
+                    failures.push_back(std::string(lane.name) + ", kill " + std::to_string(k) + ": " + problem);
+                    WriteFileBytes(file, first);  // go on from a known file
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    std::cout << "kills: " << done << " in " << (::GetTickCount() - started) / 1000.0 << " s, " << midSave
+              << " of them with a save's copy beside the file; " << failures.size() << " failed" << std::endl;
+    for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
+}
+
+}  // namespace

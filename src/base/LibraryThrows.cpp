@@ -84,3 +84,14 @@ void __throw_out_of_range_fmt(const char* format, ...) {
 }
 
 }  // namespace std
+
+// From GCC 13 on, the inline string code calls one member of std::string out
+// of line: _M_replace_cold, replace's case of a source that overlaps the
+// string. The library declares that member extern, so the call alone would
+// bring in its whole out-of-line string (string-inst.o, about 29 KB, and the
+// executable over its size). Instantiated here from the library's own
+// template, it is made like every other string member the program uses.
+#if defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 13
+template void std::__cxx11::basic_string<char>::_M_replace_cold(char*, size_type, const char*, const size_type,
+                                                               const size_type);
+#endif

@@ -25,9 +25,11 @@ need=()
 # The launch tests also run in a 64-bit prefix (wine64) with a 64-bit build
 # of the stand-in program (mingw-w64 for x86-64, its win32 thread model: it
 # links statically and needs no thread library).
+# The release takes its files' time from the last commit (git) and packs
+# them with zip; its test unpacks them again.
 for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine wine32:i386 \
          wine64 g++-mingw-w64-x86-64-win32 \
-         fonts-wine fonts-dejavu-core xvfb imagemagick locales zip unzip; do
+         fonts-wine fonts-dejavu-core xvfb imagemagick locales zip unzip git; do
     have_pkg "$p" || need+=("$p")
 done
 # Programs the tests and scripts call by their path, with the package of

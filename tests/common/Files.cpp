@@ -1,6 +1,9 @@
 #include "Files.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "../../src/base/Handles.h"
 
 namespace testing_support {
 
@@ -40,6 +43,20 @@ void RemoveTree(const std::string& path) {
         ::FindClose(find);
     }
     ::RemoveDirectoryA(folder.c_str());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const base::FindHandle find(::FindFirstFileA((folder + "*").c_str(), &found));
+    if (!find) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? name + "\\" : name);
+    } while (::FindNextFileA(find.get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

@@ -69,22 +69,6 @@ bool OnlyCrLfLineEnds(const std::string& text) {
     return !text.empty() && text.back() == '\n';
 }
 
-// The names in a folder, sorted; folders end with '\'.
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        names.push_back(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? name + "\\" : name);
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string VersionValue(const std::vector<char>& info, const char* name) {
     char* value = nullptr;
     UINT length = 0;
@@ -127,8 +111,8 @@ protected:
 };
 
 TEST_F(ReleaseZip, HoldsOneFolderWithTheLauncherTheGuideAndTheLicenceOnly) {
-    EXPECT_EQ(Entries(Unpacked()), std::vector<std::string>{kFolderName + "\\"});
-    EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "README-ru.txt"}));
+    EXPECT_EQ(testing_support::FolderEntries(Unpacked()), std::vector<std::string>{kFolderName + "\\"});
+    EXPECT_EQ(testing_support::FolderEntries(Folder()), (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "README-ru.txt"}));
 }
 
 TEST_F(ReleaseZip, LauncherIsTheTestedOneAndCarriesTheProjectVersion) {
@@ -219,7 +203,7 @@ TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSetting
     ASSERT_TRUE(launcher.WaitForExit()) << SaveEvidence(launcher.ProcessId(), "close");
     EXPECT_EQ(launcher.ExitCode(), 0u);
     EXPECT_EQ(SplitLines(ReadFileBytes(Folder() + "Options.ini")), SavedOrder(DefaultSlotValues()));
-    EXPECT_EQ(Entries(Folder()),
+    EXPECT_EQ(testing_support::FolderEntries(Folder()),
               (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "Options.ini", "README-ru.txt"}));
 }
 

@@ -44,21 +44,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// The names in a folder, "." and ".." left out, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The message of the save's error, or "" when it saved.
 std::string SaveError(const std::string& path, const std::vector<profile::ProfileValue>& values = kValues) {
     try {
@@ -102,7 +87,7 @@ TEST(SafeSave, APathTooLongForItsWorkingNamesIsRefusedWholeAndNothingIsWrittenAn
             const std::string path = folder + std::string(c.length - folder.size() - 4, 'k') + ".ini";
             SCOPED_TRACE(std::to_string(path.size()) + " characters, " + (fileThere ? "file there" : "no file"));
             if (fileThere && path.size() < MAX_PATH) WriteFileBytes(path, kUserFile);
-            const std::vector<std::string> before = Names(folder);
+            const std::vector<std::string> before = testing_support::FolderEntries(folder);
 
             const std::string error = SaveError(path);
 
@@ -112,12 +97,12 @@ TEST(SafeSave, APathTooLongForItsWorkingNamesIsRefusedWholeAndNothingIsWrittenAn
                 EXPECT_EQ(Profile(path, "Edit1"), "new.exe");
             } else {
                 EXPECT_EQ(error, "Unable to write to " + path);
-                EXPECT_EQ(Names(folder), before) << "a file was made or removed beside it";
+                EXPECT_EQ(testing_support::FolderEntries(folder), before) << "a file was made or removed beside it";
                 if (fileThere && path.size() < MAX_PATH) {
                     EXPECT_EQ(ReadFileBytes(path), kUserFile);
                 }
             }
-            EXPECT_EQ(Names(work.Path()), std::vector<std::string>{}) << "written into the current folder";
+            EXPECT_EQ(testing_support::FolderEntries(work.Path()), std::vector<std::string>{}) << "written into the current folder";
             if (path.size() < MAX_PATH) ::DeleteFileA(path.c_str());
         }
     }
@@ -147,7 +132,7 @@ TEST(SafeSave, AFileHeldOpenByAnotherProgramIsWrittenInPlace) {
             EXPECT_EQ(Profile(file, "Edit1"), "new.exe");
             EXPECT_EQ(Profile(file, "check1"), "0");
             EXPECT_NE(ReadFileBytes(file).find("[user]\r\nnote=keep me\r\n"), std::string::npos);
-            EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Options.ini"});
+            EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
         }
     }
 }
@@ -260,7 +245,7 @@ TEST(SafeSave, ALinkWhoseTargetIsGoneOrTooLongIsRefusedAndStaysALink) {
             return ReadFileBytes(readlink);
         };
         ASSERT_EQ(linkText(), unixTarget + "\n");
-        const std::vector<std::string> before = Names(dir.Path());
+        const std::vector<std::string> before = testing_support::FolderEntries(dir.Path());
 
         EXPECT_EQ(SaveError(link), "Unable to write to " + link);
 
@@ -268,7 +253,7 @@ TEST(SafeSave, ALinkWhoseTargetIsGoneOrTooLongIsRefusedAndStaysALink) {
             EXPECT_FALSE(profile::PathFitsWhole(link)) << "the load would read a file it cannot save";
         }
         EXPECT_EQ(linkText(), unixTarget + "\n") << "the link was replaced";
-        EXPECT_EQ(Names(dir.Path()), before);
+        EXPECT_EQ(testing_support::FolderEntries(dir.Path()), before);
         if (c.targetThere) {
             EXPECT_EQ(ReadFileBytes(c.target), kUserFile);
         } else {
@@ -281,7 +266,7 @@ TEST(SafeSave, ALinkWhoseTargetIsGoneOrTooLongIsRefusedAndStaysALink) {
     for (std::size_t i = 0; i < links.size(); ++i) {
         const std::string link = dir / ("link" + std::to_string(i) + ".ini");
         WaitFor([&] {
-            const std::vector<std::string> names = Names(dir.Path());
+            const std::vector<std::string> names = testing_support::FolderEntries(dir.Path());
             return std::find(names.begin(), names.end(), "link" + std::to_string(i) + ".ini") == names.end();
         });
     }

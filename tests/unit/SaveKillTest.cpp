@@ -45,20 +45,6 @@ std::string UserFile() {
     return bytes;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Lane {
     const char* name;
     bool secondName;  // a hard link: the save writes in place
@@ -98,7 +84,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
             const std::string file = dir / "Options.ini", other = dir / "other-name.ini";
             WriteFileBytes(file, first);
             if (lane.secondName) ::CreateHardLinkA(other.c_str(), file.c_str(), nullptr);
-            const std::vector<std::string> names = Names(dir.Path());
+            const std::vector<std::string> names = testing_support::FolderEntries(dir.Path());
             std::mt19937 random(seed + static_cast<std::uint32_t>(l));
             std::uniform_int_distribution<DWORD> moment(0, 400);
             for (unsigned long k = l; k < kills; k += std::size(kLanes)) {
@@ -119,7 +105,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                 ::CloseHandle(process.hThread);
                 ::CloseHandle(process.hProcess);
 
-                if (Names(dir.Path()) != names) ++midSave;
+                if (testing_support::FolderEntries(dir.Path()) != names) ++midSave;
                 profile::RecoverInterruptedSave(file);  // what the next load does first
                 ++done;
                 const std::string bytes = ReadFileBytes(file);
@@ -127,7 +113,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                 if (bytes != first && bytes != setA && bytes != setB)
                     problem = "the file is neither the old one nor a whole new one (" + std::to_string(bytes.size()) +
                               " bytes)";
-                else if (Names(dir.Path()) != names)
+                else if (testing_support::FolderEntries(dir.Path()) != names)
                     problem = "something was left beside the file";
                 else if (lane.secondName && ReadFileBytes(other) != bytes)
                     problem = "the file's second name holds something else";

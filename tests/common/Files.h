@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ void RemoveTree(const std::string& path);
 // the names of folders end with '\\'.
 std::vector<std::string> FolderEntries(const std::string& folder);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// A path in the system's code page for the wide functions, which take paths
+// longer than MAX_PATH.
+std::wstring Wide(const std::string& text);
+// Whole-file reads and writes through the wide functions; no bytes when the
+// file cannot be opened, false when it cannot be written.
+std::optional<std::string> ReadFileWide(const std::string& path);
+bool WriteFileWide(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 void MakeDirectory(const std::string& path);

@@ -72,11 +72,7 @@ TEST(PathLineBreak, InjectsNoKeyOrSectionAndComesBackAsTheFirstLine) {
 
 // ---- odd paths handed to the launch run ----
 
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())) - 1);
-    return wide;
-}
+using testing_support::Wide;
 
 // A copy of the recorder whose full path is exactly `length` characters
 // long; made through the long-path prefix, which the ANSI functions lack.

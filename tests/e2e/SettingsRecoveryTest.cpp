@@ -18,38 +18,11 @@ using namespace e2e;
 namespace {
 
 using testing_support::FileExists;
+using testing_support::Wide;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 const char kUserFile[] = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\kept\\bot.exe\r\ncheck1=0\r\n";
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
-    if (!wide.empty()) wide.pop_back();
-    return wide;
-}
-
-// Whole-file reads and writes through the wide functions, which take paths
-// longer than MAX_PATH; "<none>" for no file.
-std::string ReadAny(const std::string& path) {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<none>";
-    std::string bytes(65536, '\0');
-    DWORD read = 0;
-    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    ::CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
-void WriteAny(const std::string& path, const std::string& bytes) {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
@@ -90,7 +63,9 @@ TEST_P(RenamedLauncherInADeepFolder, ShowsTheDefaultsWritesNothingAnywhereAndThe
     const std::string exe = folder + "K.exe", settings = folder + "Options.ini";
     ASSERT_LT(exe.size(), static_cast<std::size_t>(MAX_PATH)) << "the launcher's own path fits";
     ASSERT_TRUE(::CopyFileW(Wide(KestrumExe()).c_str(), Wide(exe).c_str(), FALSE));
-    if (c.fileThere) WriteAny(settings, kUserFile);
+    if (c.fileThere) {
+        ASSERT_TRUE(testing_support::WriteFileWide(settings, kUserFile)) << settings;
+    }
     const std::vector<std::string> before = Names(folder);
     struct Cleaner {
         std::string folder;
@@ -120,7 +95,7 @@ TEST_P(RenamedLauncherInADeepFolder, ShowsTheDefaultsWritesNothingAnywhereAndThe
     Click(buttons.front());
     ASSERT_TRUE(launcher.WaitForExit());
 
-    EXPECT_EQ(ReadAny(settings), c.fileThere ? kUserFile : "<none>");
+    EXPECT_EQ(testing_support::ReadFileWide(settings).value_or("<none>"), c.fileThere ? kUserFile : "<none>");
     EXPECT_EQ(Names(folder), before) << "something was made beside the settings file";
     EXPECT_EQ(Names(work.Path()), std::vector<std::string>{}) << "something was written into the current folder";
 }

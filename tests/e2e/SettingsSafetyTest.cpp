@@ -16,6 +16,7 @@ using namespace e2e;
 using testing_support::FileExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
+using testing_support::Wide;
 
 namespace {
 
@@ -344,24 +345,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, FullDisk,
 
 // ---- 5. a launcher path longer than the system's path buffer --------------------
 
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())));
-    if (!wide.empty()) wide.pop_back();
-    return wide;
-}
-
-std::string ReadWide(const std::string& path) {
-    OwnedFile file;
-    file.handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file.handle == INVALID_HANDLE_VALUE) return "<none>";
-    std::string bytes(65536, '\0');
-    DWORD read = 0;
-    ::ReadFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    bytes.resize(read);
-    return bytes;
-}
-
 // A top-level window of the process with this caption (and class, if given).
 HWND FindTopLevel(DWORD pid, const std::string& caption, bool visibleOnly, const std::string& className = {}) {
     for (HWND window : TopLevelWindows(pid, visibleOnly)) {
@@ -456,8 +439,8 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
     Click(buttons.front());
     ASSERT_EQ(::WaitForSingleObject(info.hProcess, 15000), WAIT_OBJECT_0);
 
-    for (const std::string& parent : parents) EXPECT_EQ(ReadWide(parent), kParent) << parent;
-    EXPECT_EQ(ReadWide(folder + "Options.ini"), "<none>");
+    for (const std::string& parent : parents) EXPECT_EQ(testing_support::ReadFileWide(parent).value_or("<none>"), kParent) << parent;
+    EXPECT_EQ(testing_support::ReadFileWide(folder + "Options.ini").value_or("<none>"), "<none>");
 }
 
 }  // namespace

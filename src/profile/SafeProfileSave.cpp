@@ -11,7 +11,7 @@
 #include "../base/Error.h"
 #include "../base/Handles.h"
 #include "../base/Paths.h"
-#include "FinalPath.h"
+#include "OpenFileFacts.h"
 
 namespace profile {
 
@@ -63,8 +63,7 @@ Target Inspect(const std::string& path) {
         t.links = 0;  // unknown: never replaced
         return t;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    t.links = ::GetFileInformationByHandle(file.get(), &info) ? info.nNumberOfLinks : 0;
+    t.links = LinkCountOf(file.get());
     // A link whose target cannot be named whole is not written through a
     // name of our own making: cut, that name would be another file's.
     t.file = FinalPathOf(file.get());
@@ -374,6 +373,22 @@ bool IsEarlierTemporaryName(std::string_view name) {
     return true;
 }
 
+// What saves ended half-way leave beside the file and nothing needs: a copy
+// half-made, and the copies that earlier versions made with GetTempFileName.
+// Looked for by the save, not by the load: a start does not wait for it.
+void RemoveLeftovers(const Target& target) {
+    ::DeleteFileA(CopyBeingMade(target.file).c_str());
+    const std::string folder = base::DirectoryOf(target.file, CP_ACP);
+    WIN32_FIND_DATAA found;
+    const base::FindHandle find(::FindFirstFileA((folder + "kst*.tmp").c_str(), &found));
+    if (!find) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsEarlierTemporaryName(found.cFileName) &&
+            FitsWithWorkingNames(folder + found.cFileName))
+            ::DeleteFileA((folder + found.cFileName).c_str());
+    } while (::FindNextFileA(find.get(), &found));
+}
+
 }  // namespace
 
 bool FitsWithWorkingNames(const std::string& path) {
@@ -399,33 +414,21 @@ bool PathFitsWhole(const std::string& path) { return Inspect(path).fits; }
 void RecoverInterruptedSave(const std::string& path) {
     const Target target = Inspect(path);
     if (!target.fits) return;
-    ::DeleteFileA(CopyBeingMade(target.file).c_str());
     const std::string checked = CheckedCopy(target.file);
-    if (::GetFileAttributesA(checked.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        // A save was ended after its copy was complete: the file may be
-        // half-written. The copy is what the save meant it to hold.
-        if (target.plainFile) {
-            PutCheckedCopyInPlace(target, !target.readOnly && target.links == 1, true);
-        } else {
-            ::DeleteFileA(checked.c_str());
-        }
+    if (::GetFileAttributesA(checked.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    // A save was ended after its copy was complete: the file may be
+    // half-written. The copy is what the save meant it to hold.
+    if (target.plainFile) {
+        PutCheckedCopyInPlace(target, !target.readOnly && target.links == 1, true);
+    } else {
+        ::DeleteFileA(checked.c_str());
     }
-    // Copies that earlier versions made with GetTempFileName and left when
-    // they were ended in the middle of a save.
-    const std::string folder = base::DirectoryOf(target.file, CP_ACP);
-    WIN32_FIND_DATAA found;
-    const base::FindHandle find(::FindFirstFileA((folder + "kst*.tmp").c_str(), &found));
-    if (!find) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsEarlierTemporaryName(found.cFileName) &&
-            FitsWithWorkingNames(folder + found.cFileName))
-            ::DeleteFileA((folder + found.cFileName).c_str());
-    } while (::FindNextFileA(find.get(), &found));
 }
 
 void SaveProfileValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values) {
     Target target = Inspect(path);
     if (!target.fits) RefuseWrite(path);
+    RemoveLeftovers(target);
     if (!target.exists) {
         // Nothing to be seen there, yet a new file may not be made: a
         // symbolic link whose target is gone (or a folder that takes no

@@ -45,9 +45,11 @@ bool FitsWithWorkingNames(const std::string& path);
 bool PathFitsWhole(const std::string& path);
 
 // Finishes a save that was ended after its checked copy was made (the copy
-// goes in the file's place), and removes what earlier saves left beside the
-// file: a copy half-made, and the "kstXXXX.tmp" files of earlier versions.
-// Called under the lock of the file, before it is read.
+// goes in the file's place). Called under the lock of the file, before it
+// is read; where no copy was left, it costs one look at the file and one
+// at the copy's name. What else earlier saves left beside the file (a copy
+// half-made, the "kstXXXX.tmp" files of earlier versions) the next save
+// removes before it writes.
 void RecoverInterruptedSave(const std::string& path);
 
 // Raises the error of a save that cannot complete:

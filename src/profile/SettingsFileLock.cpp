@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "../base/Paths.h"
-#include "FinalPath.h"
+#include "OpenFileFacts.h"
 
 namespace profile {
 
@@ -33,9 +33,9 @@ std::string Hex(DWORD value) {
 std::string IdentityOf(const std::string& folder) {
     const base::FileHandle object(::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!object || !::GetFileInformationByHandle(object.get(), &info)) return {};
-    return Hex(info.nFileIndexHigh) + Hex(info.nFileIndexLow);
+    const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
+    if (!index) return {};
+    return Hex(static_cast<DWORD>(*index >> 32)) + Hex(static_cast<DWORD>(*index));
 }
 
 // One name for one file however it is reached (a link to it or to its

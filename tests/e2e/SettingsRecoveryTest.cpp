@@ -5,8 +5,8 @@
 //   the defaults show, the exit shows the box, and nothing is written, not
 //   beside the file and not in the current folder;
 // - a save that was ended after its checked copy was made: the next start
-//   puts the copy in the file's place before it reads, and removes the
-//   leftovers of ours (and only ours) beside the file.
+//   puts the copy in the file's place before it reads, and its exit removes
+//   the leftovers of ours (and only ours) beside the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RenamedLauncherInADeepFolder,
 
 // ---- what an earlier save left ----------------------------------------------
 
-TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndRemovesOnlyOurLeftovers) {
+TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemovesOnlyOurLeftovers) {
     // The file half-written in place, the checked copy complete beside it.
     const std::string half = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\new\\b";
     const std::string whole = std::string(kUserFile).replace(std::string(kUserFile).find("C:\\kept"), 7, "C:\\new");
@@ -134,11 +134,11 @@ TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndRemovesOnly
     EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\bot.exe") << "the save was not finished before the load";
     EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
     EXPECT_EQ(ReadFileBytes(settings), whole);
-    for (const char* name : kOurs) EXPECT_FALSE(FileExists(session.Dir() / name)) << name;
-    for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
     EXPECT_FALSE(FileExists(settings + ".kstsav"));
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
+    for (const char* name : kOurs) EXPECT_FALSE(FileExists(session.Dir() / name)) << name;
+    for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../src/app/SlotSettings.h"
+#include "../../src/profile/OpenFileFacts.h"
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/SettingsFileLock.h"
 #include "../../src/base/ApplicationTitle.h"
@@ -92,6 +93,36 @@ TEST(SettingsFileLock, ASecondHolderWaitsAndALockLeftBehindCountsAsTaken) {
 }
 
 // ---- values the user never saw ---------------------------------------------
+
+// The lock is named from the folder's index: the one earlier versions read
+// through GetFileInformationByHandle, so that copies of both take one lock.
+TEST(OpenFileFacts, TheIndexAndTheNamesAreTheOnesTheFullFileInformationGives) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    testing_support::WriteFileBytes(file, "[tools]\r\n");
+    const auto open = [](const std::string& path) {
+        return base::FileHandle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    };
+    const auto full = [](HANDLE object) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(::GetFileInformationByHandle(object, &info));
+        return info;
+    };
+    for (const std::string& path : {file, dir.Path()}) {
+        const base::FileHandle object = open(path);
+        ASSERT_TRUE(object) << path;
+        const BY_HANDLE_FILE_INFORMATION info = full(object.get());
+        EXPECT_EQ(profile::FileIndexOf(object.get()), (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow) << path;
+    }
+    EXPECT_EQ(profile::LinkCountOf(open(file).get()), 1u);
+    ASSERT_TRUE(::CreateHardLinkA((dir / "other-name.ini").c_str(), file.c_str(), nullptr));
+    const base::FileHandle linked = open(file);
+    EXPECT_EQ(profile::LinkCountOf(linked.get()), 2u);
+    EXPECT_EQ(profile::LinkCountOf(linked.get()), full(linked.get()).nNumberOfLinks);
+    EXPECT_EQ(profile::FileIndexOf(INVALID_HANDLE_VALUE), std::nullopt);
+    EXPECT_EQ(profile::LinkCountOf(INVALID_HANDLE_VALUE), 0u);
+}
 
 TEST(KeepUnseenValues, OnlyWhatTheUserChangedGoesOverTheFile) {
     SlotStates stored;  // what the file holds at exit

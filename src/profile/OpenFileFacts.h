@@ -1,0 +1,31 @@
+// What the system tells of an open file or folder: the file its name leads
+// to once every symbolic link on the way, and every other spelling (a drive
+// letter, a link to a folder), is resolved; how many names it has; and its
+// index on its volume.
+//
+// GetFileInformationByHandle would give the last two at once, but it also
+// asks the volume for its serial number, which under Wine is a round trip
+// to the mount manager of a millisecond or so: at start-up that was most of
+// what finding and locking the settings file cost. These ask only the file.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace profile {
+
+// The final path of an open file or folder, without the "\\?\" the system
+// puts in front; empty when the system cannot tell it or it does not fit
+// the path buffer of the system's ANSI functions whole.
+std::string FinalPathOf(HANDLE object);
+
+// The number of names (hard links) the file has; 0 when the system cannot tell.
+DWORD LinkCountOf(HANDLE object);
+
+// The file's index on its volume, the same number GetFileInformationByHandle
+// gives as nFileIndexHigh and nFileIndexLow; nothing when the system cannot tell.
+std::optional<ULONGLONG> FileIndexOf(HANDLE object);
+
+}  // namespace profile

@@ -86,6 +86,10 @@ esac
 name=Kestrum-$version
 zipname=$name-win32.zip
 build_launcher "$second"
+if ! cmp -s "$first/res/version.txt" "$second/res/version.txt"; then
+    echo "release: the two builds worked out different versions: $version and $(head -n 1 "$second/res/version.txt")" >&2
+    exit 1
+fi
 
 exe=$first/bin/Kestrum.exe
 if ! cmp -s "$exe" "$second/bin/Kestrum.exe"; then

@@ -2,22 +2,30 @@
 # Builds the release of this checkout: dist/Kestrum-<version>-win32.zip and
 # dist/SHA256SUMS. Sets up what is missing first.
 #
+# The version is the build's (cmake/BuildVersion.cmake, docs/release.md): the
+# project's bare number only on the release's commit of a clean checkout,
+# "<number>+dev.g<commit>" on any other commit and ".dirty" after it when the
+# checkout has uncommitted changes. The zip, its folder and the executable
+# carry the same one; the script says which it is and why.
+#
 # The launcher is built twice, in two fresh build folders of different names,
 # and the two executables must be the same byte for byte; so must the two
 # zips made from them. The zip holds one folder, Kestrum-<version>/, with
-# Kestrum.exe, the user guide (README-ru.txt) and the licence (LICENSE.txt),
-# nothing else: the first start makes Options.ini. Every entry carries the
-# time of the last commit (SOURCE_DATE_EPOCH, when not already set), so two
-# checkouts of one commit give the same zip wherever and whenever they are
-# built. The version is the CMake project's.
+# Kestrum.exe, the user guide (README-ru.txt), the licence (LICENSE.txt) and
+# the notices of the runtime linked into the executable
+# (THIRD-PARTY-NOTICES.txt, made from the link map and this machine's
+# copyright files by scripts/third-party-notices.sh), nothing else: the
+# first start makes Options.ini. Every entry carries the time of the last
+# commit (SOURCE_DATE_EPOCH, when not already set), so two checkouts of one
+# commit give the same zip wherever and whenever they are built.
 #
 # The texts are UTF-8 with a byte-order mark and CRLF line ends: Notepad on
 # Windows 7 to 11 reads the mark as UTF-8 whatever the system's ANSI code
 # page is (without it, Notepad of Windows 7, 8 and early Windows 10 reads
 # the guide as ANSI, which shows Cyrillic only on a Russian system), and
 # before Windows 10 1809 it shows a text with bare line feeds as one line.
-# Names in the zip are ASCII: Explorer on Windows 7 reads names in the OEM
-# code page.
+# The licence and the notices are ASCII and need no mark. Names in the zip
+# are ASCII: Explorer on Windows 7 reads names in the OEM code page.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -31,9 +39,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     fi
 fi
 export SOURCE_DATE_EPOCH
-if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
-    echo "release: warning: the checkout has uncommitted changes; the zip is not the commit's" >&2
-fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrum-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -48,31 +53,43 @@ build_launcher() {
 # LF or CRLF in, CRLF out.
 crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
 
-# package EXE STAGE ZIP: the release folder staged under STAGE, zipped to ZIP.
+# package BUILD STAGE ZIP: the release folder of the build in BUILD staged
+# under STAGE, zipped to ZIP.
 package() {
-    local exe=$1 stage=$2 zip=$3
+    local build=$1 stage=$2 zip=$3
     local folder=$stage/$name
     mkdir -p "$folder"
-    cp "$exe" "$folder/Kestrum.exe"
+    cp "$build/bin/Kestrum.exe" "$folder/Kestrum.exe"
     { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt"; } >"$folder/README-ru.txt"
     crlf "$root/LICENSE" >"$folder/LICENSE.txt"
+    bash "$root/scripts/third-party-notices.sh" "$build/Kestrum.map" >"$stage/notices.txt"
+    crlf "$stage/notices.txt" >"$folder/THIRD-PARTY-NOTICES.txt"
+    rm "$stage/notices.txt"
     chmod 0644 "$folder"/*
     chmod 0755 "$folder"
     TZ=UTC touch -d "@$SOURCE_DATE_EPOCH" "$folder"/* "$folder"
     # -X: no owner and no extra time fields, only the DOS time, which is
     # local time: hence UTC. The entries are named one by one, in order.
     (cd "$stage" && TZ=UTC zip -X -9 -q "$zip" \
-        "$name/" "$name/Kestrum.exe" "$name/LICENSE.txt" "$name/README-ru.txt")
+        "$name/" "$name/Kestrum.exe" "$name/LICENSE.txt" "$name/README-ru.txt" "$name/THIRD-PARTY-NOTICES.txt")
 }
 
 first=$work/build
 second=$work/another/build-of-the-same-commit
 build_launcher "$first"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt")
-[ -n "$version" ] || { echo "release: no project version in $first/CMakeCache.txt" >&2; exit 1; }
+{ read -r version; read -r why; } <"$first/res/version.txt" || true
+[ -n "$version" ] || { echo "release: no version in $first/res/version.txt" >&2; exit 1; }
+case "$version" in
+    *+dev*) echo "release: $version is a development build: $why" >&2 ;;
+    *) echo "release: $version: $why" ;;
+esac
 name=Kestrum-$version
 zipname=$name-win32.zip
 build_launcher "$second"
+if ! cmp -s "$first/res/version.txt" "$second/res/version.txt"; then
+    echo "release: the two builds worked out different versions: $version and $(head -n 1 "$second/res/version.txt")" >&2
+    exit 1
+fi
 
 exe=$first/bin/Kestrum.exe
 if ! cmp -s "$exe" "$second/bin/Kestrum.exe"; then
@@ -87,8 +104,8 @@ for path in "$root" "$first" "$second"; do
     fi
 done
 
-package "$exe" "$work/stage" "$work/$zipname"
-package "$second/bin/Kestrum.exe" "$work/another/stage" "$work/another/$zipname"
+package "$first" "$work/stage" "$work/$zipname"
+package "$second" "$work/another/stage" "$work/another/$zipname"
 if ! cmp -s "$work/$zipname" "$work/another/$zipname"; then
     echo "release: two zips of the same executable differ" >&2
     exit 1

@@ -1,8 +1,11 @@
 // The release zip as a user gets it: unpacked into a fresh folder, it holds
-// one folder with the launcher the tests ran, the guide and the licence, and
-// nothing else; the guide is the repository's text as Notepad reads it; the
-// launcher starts from there and leaves the default settings beside itself.
-// scripts/release.sh makes the zip (scripts/test.sh runs it before the tests).
+// one folder with the launcher the tests ran, the guide, the licence and the
+// runtime's notices, and nothing else; the zip, its folder and the
+// launcher's version information and manifest name the same version; the
+// guide is the repository's text as Notepad reads it; the notices name every
+// runtime file the link map shows; the launcher starts from there and leaves
+// the default settings beside itself. scripts/release.sh makes the zip
+// (scripts/test.sh runs it before the tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +22,12 @@ using testing_support::ReadFileBytes;
 
 namespace {
 
-// KESTRUM_SOURCE_ROOT (the checkout, a Unix path) and KESTRUM_VERSION (the
-// project's version) come from the build.
-const std::string kVersion = KESTRUM_VERSION;
-const std::string kFolderName = "Kestrum-" + kVersion;
-const std::string kZipName = kFolderName + "-win32.zip";
+// KESTRUM_SOURCE_ROOT and KESTRUM_BINARY_DIR (the checkout and the build
+// folder, Unix paths) and KESTRUM_PROJECT_VERSION (the four numbers) come
+// from the build.
 const std::string kSourceRoot = KESTRUM_SOURCE_ROOT;
+const std::string kBinaryDir = KESTRUM_BINARY_DIR;
+const std::string kProjectVersion = KESTRUM_PROJECT_VERSION;
 
 // The Windows name of a Unix path under Wine.
 std::string DosPathOf(const std::string& unixPath) {
@@ -41,6 +44,19 @@ std::string DosPathOf(const std::string& unixPath) {
 }
 
 std::string InCheckout(const std::string& relative) { return DosPathOf(kSourceRoot + "/" + relative); }
+std::string InBuild(const std::string& relative) { return DosPathOf(kBinaryDir + "/" + relative); }
+
+// The version the tested build carries, as the build worked it out: the
+// first line of res/version.txt.
+const std::string& BuildVersion() {
+    static const std::string version = [] {
+        const std::string text = ReadFileBytes(InBuild("res/version.txt"));
+        return text.substr(0, text.find_first_of("\r\n"));
+    }();
+    return version;
+}
+std::string FolderName() { return "Kestrum-" + BuildVersion(); }
+std::string ZipName() { return FolderName() + "-win32.zip"; }
 
 std::wstring Decoded(const std::string& bytes, UINT codePage, DWORD flags = 0) {
     if (bytes.empty()) return {};
@@ -82,13 +98,14 @@ std::string VersionValue(const std::vector<char>& info, const char* name) {
 class ReleaseZip : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string zip = InCheckout("dist/" + kZipName);
+        ASSERT_FALSE(BuildVersion().empty()) << "no version in " << InBuild("res/version.txt");
+        const std::string zip = InCheckout("dist/" + ZipName());
         ASSERT_TRUE(FileExists(zip)) << "no release zip at " << zip
                                      << ": run scripts/release.sh (scripts/test.sh runs it before the tests)";
         std::string unixDir = testing_support::UnixPathOf(dir_.Path());
         ASSERT_FALSE(unixDir.empty()) << "no Unix name for " << dir_.Path();
         if (unixDir.back() != '/') unixDir += '/';
-        const std::string command = "/bin/sh -c \"unzip -q '" + kSourceRoot + "/dist/" + kZipName + "' -d '" +
+        const std::string command = "/bin/sh -c \"unzip -q '" + kSourceRoot + "/dist/" + ZipName() + "' -d '" +
                                     unixDir + "part' >'" + unixDir + "unzip.log' 2>&1 && mv '" + unixDir + "part' '" +
                                     unixDir + "unpacked' || touch '" + unixDir + "failed'\"";
         ASSERT_TRUE(testing_support::StartUnixCommand(command)) << command;
@@ -98,7 +115,7 @@ protected:
     }
 
     std::string Unpacked() const { return dir_ / "unpacked\\"; }
-    std::string Folder() const { return Unpacked() + kFolderName + "\\"; }
+    std::string Folder() const { return Unpacked() + FolderName() + "\\"; }
 
     // The guide as Notepad reads it: UTF-8 after its byte-order mark.
     std::wstring ShippedGuide() const {
@@ -110,12 +127,18 @@ protected:
     testing_support::TempDir dir_;
 };
 
-TEST_F(ReleaseZip, HoldsOneFolderWithTheLauncherTheGuideAndTheLicenceOnly) {
-    EXPECT_EQ(testing_support::FolderEntries(Unpacked()), std::vector<std::string>{kFolderName + "\\"});
-    EXPECT_EQ(testing_support::FolderEntries(Folder()), (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "README-ru.txt"}));
+TEST_F(ReleaseZip, HoldsOneFolderWithTheLauncherTheGuideTheLicenceAndTheNoticesOnly) {
+    EXPECT_EQ(testing_support::FolderEntries(Unpacked()), std::vector<std::string>{FolderName() + "\\"});
+    EXPECT_EQ(testing_support::FolderEntries(Folder()),
+              (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "README-ru.txt", "THIRD-PARTY-NOTICES.txt"}));
 }
 
-TEST_F(ReleaseZip, LauncherIsTheTestedOneAndCarriesTheProjectVersion) {
+// The zip's name and folder, the version strings and the manifest's
+// description name the build's version; the fixed numbers and the
+// manifest's assemblyIdentity, which take four numbers only, the project's.
+// A development build says so wherever there is text: "+dev" after the
+// project's number, never the bare number.
+TEST_F(ReleaseZip, LauncherIsTheTestedOneAndEveryPlaceNamesTheBuildsVersion) {
     const std::string shipped = ReadFileBytes(Folder() + "Kestrum.exe");
     const std::string tested = ReadFileBytes(KestrumExe());
     ASSERT_FALSE(tested.empty()) << KestrumExe();
@@ -123,13 +146,20 @@ TEST_F(ReleaseZip, LauncherIsTheTestedOneAndCarriesTheProjectVersion) {
                                    << KestrumExe() << " (" << tested.size()
                                    << " bytes): run scripts/release.sh again after building";
 
+    const std::string& version = BuildVersion();
+    const std::string release = version.substr(0, version.find('+'));
+    EXPECT_EQ(kProjectVersion.rfind(release + ".", 0), 0u) << version << " is not of the project's " << kProjectVersion;
+    if (version != release) {
+        EXPECT_EQ(version.rfind(release + "+dev.", 0), 0u) << version;
+    }
+
     const std::string exe = Folder() + "Kestrum.exe";
     DWORD ignored = 0;
     std::vector<char> info(::GetFileVersionInfoSizeA(exe.c_str(), &ignored));
     ASSERT_FALSE(info.empty()) << "no version information in " << exe;
     ASSERT_TRUE(::GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
-    EXPECT_EQ(VersionValue(info, "FileVersion"), kVersion);
-    EXPECT_EQ(VersionValue(info, "ProductVersion"), kVersion);
+    EXPECT_EQ(VersionValue(info, "FileVersion"), version);
+    EXPECT_EQ(VersionValue(info, "ProductVersion"), version);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(::VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed);
@@ -137,9 +167,22 @@ TEST_F(ReleaseZip, LauncherIsTheTestedOneAndCarriesTheProjectVersion) {
                                 std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
                                 std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
                                 std::to_string(LOWORD(fixed->dwFileVersionLS));
-    EXPECT_EQ(numbers.rfind(kVersion + ".", 0), 0u) << numbers;
+    EXPECT_EQ(numbers, kProjectVersion);
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    const HMODULE image = ::LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr) << exe;
+    std::string manifest;
+    if (const HRSRC found = ::FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+        if (const HGLOBAL loaded = ::LoadResource(image, found)) {
+            manifest.assign(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(image, found));
+        }
+    }
+    ::FreeLibrary(image);
+    ASSERT_FALSE(manifest.empty()) << "no manifest in " << exe;
+    EXPECT_NE(manifest.find("name=\"Kestrum\" version=\"" + kProjectVersion + "\""), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("<description>Kestrum " + version + "</description>"), std::string::npos) << manifest;
 }
 
 TEST_F(ReleaseZip, GuideAndLicenceAreTheRepositoryTextsAsNotepadReadsThem) {
@@ -159,6 +202,65 @@ TEST_F(ReleaseZip, GuideAndLicenceAreTheRepositoryTextsAsNotepadReadsThem) {
     EXPECT_TRUE(OnlyCrLfLineEnds(licence));
     EXPECT_EQ(licence, WithCrLf(ReadFileBytes(InCheckout("LICENSE"))));
     EXPECT_NE(licence.find("MIT License"), std::string::npos);
+}
+
+// The toolchain's files that gave the executable code or data, by file
+// name: the archives with a member in the link map and the objects it loaded
+// whole. The program's own libraries are named relative to the build folder,
+// and the link-time objects are temporary files.
+std::vector<std::string> RuntimeFilesInLinkMap(const std::string& map) {
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& path) {
+        if (path.empty() || path[0] != '/') return;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    std::size_t start = 0;
+    while (start < map.size()) {
+        std::size_t end = map.find('\n', start);
+        if (end == std::string::npos) end = map.size();
+        const std::string line = map.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("LOAD /", 0) == 0 && line.size() > 2 && line.compare(line.size() - 2, 2, ".o") == 0 &&
+            line.find(".ltrans") == std::string::npos) {
+            add(line.substr(5));
+        }
+        for (std::size_t member = line.find(".a("); member != std::string::npos; member = line.find(".a(", member + 3)) {
+            const std::size_t from = line.find_last_of(" \t", member);
+            add(line.substr(from == std::string::npos ? 0 : from + 1, member + 2 - (from == std::string::npos ? 0 : from + 1)));
+        }
+    }
+    return names;
+}
+
+TEST_F(ReleaseZip, NoticesNameEveryRuntimeFileOfTheLinkMapAndGiveItsLicence) {
+    const std::string notices = ReadFileBytes(Folder() + "THIRD-PARTY-NOTICES.txt");
+    ASSERT_FALSE(notices.empty());
+    EXPECT_TRUE(OnlyCrLfLineEnds(notices)) << "the notices have a line end other than CR LF";
+    EXPECT_TRUE(std::all_of(notices.begin(), notices.end(),
+                            [](char c) { return c == '\r' || c == '\n' || c == '\t' || (c >= ' ' && c <= '~'); }))
+        << "the notices hold a character outside ASCII";
+
+    const std::string map = ReadFileBytes(InBuild("Kestrum.map"));
+    ASSERT_FALSE(map.empty()) << InBuild("Kestrum.map");
+    const std::vector<std::string> runtime = RuntimeFilesInLinkMap(map);
+    // The C++ library, the compiler's support library and unwinder, and the
+    // mingw-w64 start-up code are in every build of the program.
+    for (const char* expected : {"libstdc++.a", "libgcc.a", "libgcc_eh.a", "libmingw32.a", "crt2.o"}) {
+        EXPECT_NE(std::find(runtime.begin(), runtime.end(), expected), runtime.end())
+            << expected << " is not in the link map: the map's format changed?";
+    }
+    for (const std::string& name : runtime) {
+        EXPECT_NE(notices.find(" " + name), std::string::npos) << "the notices do not name " << name;
+    }
+
+    // The texts the licences ask for, from the build machine's copyright files.
+    for (const char* text : {"GCC RUNTIME LIBRARY EXCEPTION", "Version 3.1, 31 March 2009",
+                             "1. Grant of Additional Permission.", "GNU General Public License, version 3",
+                             "Free Software Foundation, Inc.", "License: ZPL-2.1",
+                             "Redistributions in binary form must reproduce", "placed in the Public"}) {
+        EXPECT_NE(notices.find(text), std::string::npos) << "the notices lack \"" << text << "\"";
+    }
 }
 
 TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSettingsBesideItself) {
@@ -204,7 +306,8 @@ TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSetting
     EXPECT_EQ(launcher.ExitCode(), 0u);
     EXPECT_EQ(SplitLines(ReadFileBytes(Folder() + "Options.ini")), SavedOrder(DefaultSlotValues()));
     EXPECT_EQ(testing_support::FolderEntries(Folder()),
-              (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "Options.ini", "README-ru.txt"}));
+              (std::vector<std::string>{"Kestrum.exe", "LICENSE.txt", "Options.ini", "README-ru.txt",
+                                        "THIRD-PARTY-NOTICES.txt"}));
 }
 
 }  // namespace

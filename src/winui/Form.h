@@ -107,6 +107,7 @@ private:
     Scaling scale_;
     FontHandle font_;
     FontHandle boldFont_;
+    FontHandle dataFont_;  // for the path fields, where the texts' charset is not the system's
     std::unique_ptr<MainMenu> menu_;
     ControlTree controls_;
     FocusNavigation focus_;

@@ -40,7 +40,17 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         object->WindowGone();
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    return Guarded(object->Host(), [&] { return object->HandleMessage(message, wParam, lParam); });
+    return Guarded(object->Host(), [&] {
+        if (message != WM_PAINT) return object->HandleMessage(message, wParam, lParam);
+        // A paint that failed leaves the window valid before the error box
+        // shows: the box's own message loop would paint it again, and fail again.
+        try {
+            return object->HandleMessage(message, wParam, lParam);
+        } catch (...) {
+            ::ValidateRect(window, nullptr);
+            throw;
+        }
+    });
 }
 
 // Registers a window class; a class this program registered before (a second

@@ -143,8 +143,9 @@ LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Container::PaintGroupFrame() const {
     const HWND window = window_;
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(window, &paint);
+    // The font is put back before the paint gives the device context up.
+    const PaintScope paint(window);
+    const HDC dc = paint.dc();
     RECT client;
     ::GetClientRect(window, &client);
     SelectedObject selected(dc, font_);
@@ -170,7 +171,6 @@ void Container::PaintGroupFrame() const {
         ::SetBkMode(dc, TRANSPARENT);
         ::DrawTextW(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT);
     }
-    ::EndPaint(window, &paint);
 }
 
 void TabbedNotebook::Attach(HWND handle) {

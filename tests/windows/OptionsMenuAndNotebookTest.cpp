@@ -335,4 +335,41 @@ TEST(OptionsMenuInside, CtrlAIsUsedUpByTheMenuAndF1ClicksOnlyTheAboutItem) {
     EXPECT_TRUE(usedUp);
 }
 
+// Ctrl+Tab turns the page; with Alt held too (Ctrl+Alt, or AltGr) it is a
+// key press of WM_KEYDOWN all the same, and is none of the form's.
+TEST(OptionsNotebookInside, CtrlTabTurnsThePageButNotWithAltHeld) {
+    program_windows::App();
+    Form2->Handle();
+    winui::TabbedNotebook* notebook = Form2->Notebook();
+    ASSERT_NE(notebook, nullptr);
+    notebook->SetPageIndex(0);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    const struct {
+        const char* what;
+        std::vector<int> held;
+        bool usedUp;
+        int page;
+    } cases[] = {
+        {"Ctrl", {VK_CONTROL}, true, 1},
+        {"Ctrl+Alt", {VK_CONTROL, VK_MENU}, false, 0},
+        {"Ctrl+Shift+Alt", {VK_CONTROL, VK_SHIFT, VK_MENU}, false, 0},
+        {"Ctrl+Shift", {VK_CONTROL, VK_SHIFT}, true, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notebook->SetPageIndex(0);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), held);
+        for (int key : c.held) held[key] = 0x80;
+        ::SetKeyboardState(held);
+        MSG message{Form2->Edit(1).Handle(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+        const bool usedUp = Form2->PreprocessKey(message);
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(usedUp, c.usedUp);
+        EXPECT_EQ(notebook->PageIndex(), c.page);
+    }
+    notebook->SetPageIndex(0);
+}
+
 }  // namespace

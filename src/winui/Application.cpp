@@ -63,6 +63,7 @@ Application::~Application() {
 void Application::DestroyForms() {
     while (!forms_.empty()) {
         forms_.back()->RunDestroyHandler();
+        forms_.back()->DestroyWindows();  // while the derived form is whole
         forms_.pop_back();
     }
 }

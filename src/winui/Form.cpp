@@ -47,7 +47,10 @@ Form::Form(FormHost& host, const FormSpec& description, std::span<const ControlS
       focus_(controls_),
       scroll_(description.border == BorderStyle::SizeableToolWindow) {}
 
-Form::~Form() { DestroyHandle(); }
+// The application destroys the windows before the derived form goes
+// (DestroyWindows); a form destroyed otherwise loses them here, when only
+// this part of it is left.
+Form::~Form() { DestroyWindows(); }
 
 HWND Form::Handle() {
     if (!window_) CreateHandle();
@@ -77,12 +80,12 @@ void Form::CreateHandle() {
         scroll_.SetContent(controls_.CreateWindows(window, host_.Instance(), scale_, {font_.get(), boldFont_.get(), data}));
         scroll_.Update(window);
     } catch (...) {
-        DestroyHandle();
+        DestroyWindows();
         throw;
     }
 }
 
-void Form::DestroyHandle() {
+void Form::DestroyWindows() {
     if (window_) ::DestroyWindow(window_);  // WM_DESTROY gives the menu and the controls' state back
 }
 

@@ -87,6 +87,10 @@ public:
     // Runs the form's FormDestroy handler, once; the application calls it
     // before it deletes the form. It destroys no window.
     void RunDestroyHandler();
+    // Destroys the form's windows, if they were made; the controls keep what
+    // their windows held. The application calls it after RunDestroyHandler,
+    // while the whole form, the derived part too, is still there.
+    void DestroyWindows();
 
     // For WindowProcedure.
     void WindowCreated(HWND window) noexcept { window_ = window; }
@@ -99,7 +103,6 @@ protected:
 
 private:
     void CreateHandle();
-    void DestroyHandle();
     void ClickMenuItem(const MenuItem& item) const;
 
     FormHost& host_;

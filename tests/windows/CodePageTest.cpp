@@ -68,6 +68,14 @@ void MakeWindows() {
         form->Handle();
 }
 
+// The suite runs in the Russian locale; the runs under another one name the
+// code page they are meant to test.
+TEST(EveryCodePage, RunsAtTheCodePageItIsMeantFor) {
+    char expected[16] = "1251";
+    ::GetEnvironmentVariableA("KESTRUM_EXPECTED_ACP", expected, sizeof expected);
+    EXPECT_EQ(std::to_string(::GetACP()), expected);
+}
+
 TEST(EveryCodePage, CaptionsAndLabelsReadAsTheirCyrillic) {
     MakeWindows();
     const struct {

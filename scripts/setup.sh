@@ -47,8 +47,11 @@ if ((${#need[@]})); then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
 fi
 
-# Cyrillic texts show only under a Russian locale (ANSI code page 1251).
-locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' || as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+# The suite runs under a Russian locale (ANSI code page 1251); some tests
+# and pictures also under an English one (1252) and a Japanese one (932).
+for l in ru_RU en_US ja_JP; do
+    locale -a 2>/dev/null | grep -qix "$l.utf8" || as_root localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done
 
 for t in "${tools[@]}"; do
     [ -x "${t%%:*}" ] || { echo "setup: ${t%%:*} is still missing (package ${t#*:})" >&2; exit 1; }

@@ -6,13 +6,14 @@
 #include "../base/Error.h"
 #include "../base/ErrorText.h"
 #include "../base/ExecutablePath.h"
+#include "FormText.h"
 #include "WindowProcedure.h"
 
 namespace winui {
 
 namespace {
 
-const char kApplicationClass[] = "KestrumApplication";
+const wchar_t kApplicationClass[] = L"KestrumApplication";
 
 void RegisterClasses(HINSTANCE instance) {
     const HICON icon = ::LoadIconA(instance, "MAINICON");
@@ -22,7 +23,7 @@ void RegisterClasses(HINSTANCE instance) {
     const HICON smallIcon =
         static_cast<HICON>(::LoadImageA(instance, "MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
                                         ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.hInstance = instance;
     wc.hIcon = icon;
@@ -45,8 +46,9 @@ Application::Application()
     RegisterClasses(instance_);
 
     // Zero-sized but shown: it gives the program its one taskbar button.
+    // Its title is made from the file name in the system's code page.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    if (!::CreateWindowExA(0, kApplicationClass, title_.c_str(),
+    if (!::CreateWindowExW(0, kApplicationClass, WideText(title_, CP_ACP).c_str(),
                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr,
                            nullptr, instance_, this)) {
         throw base::Error("cannot create the application window");
@@ -61,6 +63,7 @@ Application::~Application() {
 void Application::DestroyForms() {
     while (!forms_.empty()) {
         forms_.back()->RunDestroyHandler();
+        forms_.back()->DestroyWindows();  // while the derived form is whole
         forms_.pop_back();
     }
 }
@@ -72,7 +75,7 @@ void Application::Run() {
         ::SetForegroundWindow(main->Handle());
     }
     MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0) ProcessMessage(message);
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) ProcessMessage(message);
 }
 
 void Application::Terminate() { ::PostQuitMessage(0); }
@@ -107,7 +110,7 @@ void Application::ProcessMessage(MSG& message) {
         if (Form* form = FormOf(message.hwnd); form && form->PreprocessKey(message)) return;
     }
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
 }
 
 void Application::ShowError(const char* message) const noexcept {
@@ -143,7 +146,7 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) EndSession();
         return 0;
     }
-    return ::DefWindowProcA(window_, message, wParam, lParam);
+    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 }  // namespace winui

@@ -40,8 +40,8 @@ public:
     // Shows the main form and runs the message loop until Terminate.
     void Run();
     void Terminate();
-    // The end of the program: every form's destroy handler runs and the form
-    // is deleted, in reverse order of creation.
+    // The end of the program: every form's destroy handler runs, its windows
+    // go and the form is deleted, in reverse order of creation.
     void DestroyForms();
 
     void ShowError(const char* message) const noexcept override;

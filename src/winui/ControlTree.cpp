@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../base/Error.h"
+#include "FormText.h"
 #include "WindowHandles.h"
 
 namespace winui {
@@ -15,16 +16,16 @@ namespace {
 
 constexpr int kFirstControlId = 100;
 
-SIZE LabelSize(HFONT font, const char* text) {
+SIZE LabelSize(HFONT font, const Wide& text) {
     WindowDC screen(nullptr);
     SelectedObject selected(screen.get(), font);
     RECT r{0, 0, 0, 0};
-    ::DrawTextA(screen.get(), text, -1, &r, DT_CALCRECT | DT_EXPANDTABS);
+    ::DrawTextW(screen.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_EXPANDTABS);
     return {r.right - r.left, r.bottom - r.top};
 }
 
 struct WindowKind {
-    const char* className;
+    const wchar_t* className;
     DWORD style;
     DWORD exStyle;
 };
@@ -32,13 +33,13 @@ struct WindowKind {
 WindowKind WindowKindOf(ControlKind kind) {
     constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     switch (kind) {
-    case ControlKind::Label: return {"STATIC", child | SS_LEFTNOWORDWRAP, 0};
-    case ControlKind::Button: return {"BUTTON", child | BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::CheckBox: return {"BUTTON", child | BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::Edit: return {"EDIT", child | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Label: return {L"STATIC", child | SS_LEFTNOWORDWRAP, 0};
+    case ControlKind::Button: return {L"BUTTON", child | BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::CheckBox: return {L"BUTTON", child | BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::Edit: return {L"EDIT", child | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::GroupBox: return {kContainerClass, child | WS_CLIPCHILDREN, 0};
     case ControlKind::Notebook:
-        return {WC_TABCONTROLA, child | WS_TABSTOP | WS_CLIPCHILDREN | TCS_SINGLELINE | TCS_FOCUSONBUTTONDOWN, 0};
+        return {WC_TABCONTROLW, child | WS_TABSTOP | WS_CLIPCHILDREN | TCS_SINGLELINE | TCS_FOCUSONBUTTONDOWN, 0};
     case ControlKind::Page: return {kContainerClass, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0};
     }
     return {kContainerClass, child, 0};
@@ -105,11 +106,14 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
     for (const auto& control : controls_) {
         const ControlSpec& row = control->Row();
         const HWND parentWindow = control->Parent() ? control->Parent()->Handle() : form;
-        const HFONT font = row.bold ? fonts.bold : fonts.normal;
+        const HFONT font = row.kind == ControlKind::Edit ? fonts.data : row.bold ? fonts.bold : fonts.normal;
 
         RECT r{scale(row.left), scale(row.top), 0, 0};
+        // A page's caption is its tab's.
+        const std::string text = row.kind == ControlKind::Page ? std::string() : control->Text();
+        const Wide caption = row.kind == ControlKind::Edit ? Wide(0) : FormText(text);
         if (row.kind == ControlKind::Label) {
-            const SIZE size = LabelSize(font, row.text);
+            const SIZE size = LabelSize(font, caption);
             r.right = r.left + size.cx;
             r.bottom = r.top + size.cy;
         } else {
@@ -117,14 +121,19 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
             r.bottom = r.top + scale(row.height);
         }
         const WindowKind kind = WindowKindOf(row.kind);
-        // A page's caption is its tab's. A container's window answers its own
-        // messages from the start, so it is handed its object; the tree finds
-        // every control from its window by itself (ControlOf).
-        const std::string text = row.kind == ControlKind::Page ? std::string() : control->Text();
+        // A container's window answers its own messages from the start, so it
+        // is handed its object; the tree finds every control from its window
+        // by itself (ControlOf). A path field is the one window of ANSI
+        // text: it holds the user's path in the system's code page, and
+        // shows and takes what that code page can spell.
         void* object = IsContainer(row.kind) ? static_cast<Container*>(control.get()) : nullptr;
-        const HWND handle = ::CreateWindowExA(kind.exStyle, kind.className, text.c_str(), kind.style, r.left, r.top,
-                                              r.right - r.left, r.bottom - r.top, parentWindow,
-                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, object);
+        const auto menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++));
+        const HWND handle =
+            row.kind == ControlKind::Edit
+                ? ::CreateWindowExA(kind.exStyle, "EDIT", text.c_str(), kind.style, r.left, r.top, r.right - r.left,
+                                    r.bottom - r.top, parentWindow, menuId, instance, nullptr)
+                : ::CreateWindowExW(kind.exStyle, kind.className, caption.c_str(), kind.style, r.left, r.top,
+                                    r.right - r.left, r.bottom - r.top, parentWindow, menuId, instance, object);
         if (!handle) throw base::Error("cannot create a control");
         // A control placed later lies on top of those placed before it.
         ::SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -37,6 +37,7 @@ public:
     struct Fonts {
         HFONT normal;
         HFONT bold;
+        HFONT data;  // the path fields'
     };
     // Makes every control's window inside `form`, in row order, each taking
     // its control's state. Returns the extent of the top-level controls.

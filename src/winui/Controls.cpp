@@ -4,15 +4,16 @@
 
 #include <algorithm>
 
+#include "FormText.h"
 #include "WindowHandles.h"
 #include "WindowProcedure.h"
 
 namespace winui {
 
-const char kContainerClass[] = "KestrumContainer";
+const wchar_t kContainerClass[] = L"KestrumContainer";
 
 void RegisterContainerClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProcedure<Container>;
     wc.hInstance = instance;
@@ -60,18 +61,34 @@ bool Control::CanFocus() const {
     return IsTabStop() && handle_ && ::IsWindowVisible(handle_) && ::IsWindowEnabled(handle_);
 }
 
+namespace {
+
+Wide WindowTextW(HWND window) {
+    Wide text(static_cast<std::size_t>(::GetWindowTextLengthW(window)));
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
+    return text;
+}
+
+}  // namespace
+
 std::string Control::Text() const {
-    if (!handle_) return text_;
+    if (!handle_ || kind_ != ControlKind::Edit) return text_;
+    // A field that still shows what it was given gives those very bytes
+    // back: the round trip through the field's characters need not keep
+    // them (a byte sequence the code page does not define).
+    if (WindowTextW(handle_) == WideText(text_, CP_ACP)) return text_;
     std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(handle_)) + 1, '\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
 void Control::SetText(const std::string& text) {
-    if (handle_) {
+    text_ = text;
+    if (!handle_) return;
+    if (kind_ == ControlKind::Edit) {
         ::SetWindowTextA(handle_, text.c_str());
     } else {
-        text_ = text;
+        ::SetWindowTextW(handle_, FormText(text).c_str());
     }
 }
 
@@ -108,7 +125,7 @@ LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-        return ::SendMessageA(::GetAncestor(window_, GA_ROOT), message, wParam, lParam);
+        return ::SendMessageW(::GetAncestor(window_, GA_ROOT), message, wParam, lParam);
     case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         return 0;
@@ -121,48 +138,49 @@ LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
-    return ::DefWindowProcA(window_, message, wParam, lParam);
+    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 void Container::PaintGroupFrame() const {
     const HWND window = window_;
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(window, &paint);
+    // The font is put back before the paint gives the device context up.
+    const PaintScope paint(window);
+    const HDC dc = paint.dc();
     RECT client;
     ::GetClientRect(window, &client);
     SelectedObject selected(dc, font_);
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
 
     RECT frame = client;
     frame.top = metrics.tmHeight / 2 - 1;
     ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
 
-    char caption[256];
-    const int length = ::GetWindowTextA(window, caption, sizeof caption);
+    wchar_t caption[256];
+    const int length = ::GetWindowTextW(window, caption, static_cast<int>(std::size(caption)));
     if (length > 0) {
         // The indent is scaled like every other length of the form; the gap
         // that parts the caption from the frame line grows with the font.
         const int indent = captionIndent_;
         const int gap = std::max(2, static_cast<int>(metrics.tmHeight) / 6);
         RECT text{indent, 0, client.right - indent, metrics.tmHeight};
-        ::DrawTextA(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
+        ::DrawTextW(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
         RECT cleared{text.left - gap, text.top, text.right + gap, text.bottom};
         ::FillRect(dc, &cleared, ::GetSysColorBrush(COLOR_BTNFACE));
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         ::SetBkMode(dc, TRANSPARENT);
-        ::DrawTextA(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT);
+        ::DrawTextW(dc, caption, length, &text, DT_SINGLELINE | DT_LEFT);
     }
-    ::EndPaint(window, &paint);
 }
 
 void TabbedNotebook::Attach(HWND handle) {
     Control::Attach(handle);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        TCITEMA item{};
+        Wide caption = FormText(pages_[i]->Row().text ? pages_[i]->Row().text : "");
+        TCITEMW item{};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(pages_[i]->Row().text ? pages_[i]->Row().text : "");
-        ::SendMessageA(handle, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+        item.pszText = caption.data();
+        ::SendMessageW(handle, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
     // The pages are shown once they are made too (SetPageIndex).
     ::SendMessageA(handle, TCM_SETCURSEL, pageIndex_, 0);

@@ -64,6 +64,8 @@ public:
     bool IsTabStop() const;
     bool CanFocus() const;
 
+    // A path field's text is the user's, in the system's ANSI code page;
+    // every other control's is a fixed text in the descriptions' (FormText.h).
     std::string Text() const;
     void SetText(const std::string& text);
     bool Checked() const;
@@ -149,7 +151,7 @@ private:
 };
 
 // The window class of pages and group boxes.
-extern const char kContainerClass[];
+extern const wchar_t kContainerClass[];
 void RegisterContainerClass(HINSTANCE instance);
 
 }  // namespace winui

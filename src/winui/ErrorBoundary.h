@@ -14,7 +14,8 @@ namespace winui {
 
 // Only inside a catch block: shows the exception being handled in the error
 // box, the message of one of the std::exception family, "Unexpected error"
-// for anything else.
+// for anything else. While its box is up, the same message thrown again (a
+// fault that recurs from the box's own message loop) shows no second box.
 void ShowCaughtError(const FormHost& host) noexcept;
 
 // Runs `body` and gives what it returns; when it throws, shows the error and

@@ -47,7 +47,9 @@ void FocusNavigation::MoveFocus(bool forward) const {
 
 bool FocusNavigation::DialogKey(const MSG& message) const {
     if (message.message != WM_KEYDOWN) return false;
-    const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL), alt = (message.lParam & (1 << 29)) != 0;
+    // Alt held makes a WM_SYSKEYDOWN, but not together with Ctrl (or AltGr):
+    // only the key state tells it here.
+    const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL), alt = IsKeyDown(VK_MENU);
     const Control* focused = controls_.ControlOf(::GetFocus());
     const bool onButton = focused && focused->Kind() == ControlKind::Button;
     const bool onCheckBox = focused && focused->Kind() == ControlKind::CheckBox;

@@ -4,13 +4,14 @@
 
 #include "../base/Error.h"
 #include "ErrorBoundary.h"
+#include "FormText.h"
 #include "WindowProcedure.h"
 
 namespace winui {
 
 namespace {
 
-const char kFormClass[] = "KestrumForm";
+const wchar_t kFormClass[] = L"KestrumForm";
 
 DWORD StyleOf(BorderStyle border) {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -23,7 +24,7 @@ constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
 }  // namespace
 
 void RegisterFormClasses(HINSTANCE instance, HICON icon, HICON smallIcon) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProcedure<Form>;
     wc.hInstance = instance;
@@ -46,7 +47,10 @@ Form::Form(FormHost& host, const FormSpec& description, std::span<const ControlS
       focus_(controls_),
       scroll_(description.border == BorderStyle::SizeableToolWindow) {}
 
-Form::~Form() { DestroyHandle(); }
+// The application destroys the windows before the derived form goes
+// (DestroyWindows); a form destroyed otherwise loses them here, when only
+// this part of it is left.
+Form::~Form() { DestroyWindows(); }
 
 HWND Form::Handle() {
     if (!window_) CreateHandle();
@@ -54,30 +58,34 @@ HWND Form::Handle() {
 }
 
 void Form::CreateHandle() {
-    if (!font_) font_ = CreateFormFont(scale_.FontHeight(), false);
-    if (!boldFont_) boldFont_ = CreateFormFont(scale_.FontHeight(), true);
-    if (!font_ || !boldFont_) throw base::Error("cannot create the form's font");
+    const BYTE charset = FormTextCharset();
+    if (!font_) font_ = CreateFormFont(scale_.FontHeight(), false, charset);
+    if (!boldFont_) boldFont_ = CreateFormFont(scale_.FontHeight(), true, charset);
+    // A path field shows the system's own characters in the system's font.
+    if (!dataFont_ && charset != DEFAULT_CHARSET) dataFont_ = CreateFormFont(scale_.FontHeight(), false, DEFAULT_CHARSET);
+    if (!font_ || !boldFont_ || (charset != DEFAULT_CHARSET && !dataFont_)) throw base::Error("cannot create the form's font");
 
     const DWORD style = StyleOf(description_.border);
     RECT bounds{0, 0, scale_(description_.width), scale_(description_.height)};
     if (description_.size == SizeOf::ClientArea) ::AdjustWindowRectEx(&bounds, style, menu_ != nullptr, kFormExStyle);
     // From WM_NCCREATE on the form answers its own messages: the menu bar is
     // measured while the window is still being created.
-    const HWND window = ::CreateWindowExA(kFormExStyle, kFormClass, description_.caption, style, description_.left,
+    const HWND window = ::CreateWindowExW(kFormExStyle, kFormClass, FormText(description_.caption).c_str(), style, description_.left,
                                           description_.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                                           host_.Handle(), menu_ ? menu_->Handle() : nullptr, host_.Instance(), this);
     if (!window) throw base::Error("cannot create a window");
     try {
-        ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        scroll_.SetContent(controls_.CreateWindows(window, host_.Instance(), scale_, {font_.get(), boldFont_.get()}));
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        const HFONT data = dataFont_ ? dataFont_.get() : font_.get();
+        scroll_.SetContent(controls_.CreateWindows(window, host_.Instance(), scale_, {font_.get(), boldFont_.get(), data}));
         scroll_.Update(window);
     } catch (...) {
-        DestroyHandle();
+        DestroyWindows();
         throw;
     }
 }
 
-void Form::DestroyHandle() {
+void Form::DestroyWindows() {
     if (window_) ::DestroyWindow(window_);  // WM_DESTROY gives the menu and the controls' state back
 }
 
@@ -194,7 +202,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MENUCHAR:
         if (!menu_) break;
-        return menu_->MenuChar(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam));
+        return menu_->MenuChar(static_cast<wchar_t>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam));
     case WM_SIZE:
         scroll_.Update(window);
         return 0;
@@ -210,7 +218,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         controls_.DetachWindows();
         break;
     }
-    return ::DefWindowProcA(window, message, wParam, lParam);
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace winui

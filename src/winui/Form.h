@@ -87,6 +87,10 @@ public:
     // Runs the form's FormDestroy handler, once; the application calls it
     // before it deletes the form. It destroys no window.
     void RunDestroyHandler();
+    // Destroys the form's windows, if they were made; the controls keep what
+    // their windows held. The application calls it after RunDestroyHandler,
+    // while the whole form, the derived part too, is still there.
+    void DestroyWindows();
 
     // For WindowProcedure.
     void WindowCreated(HWND window) noexcept { window_ = window; }
@@ -99,7 +103,6 @@ protected:
 
 private:
     void CreateHandle();
-    void DestroyHandle();
     void ClickMenuItem(const MenuItem& item) const;
 
     FormHost& host_;
@@ -107,6 +110,7 @@ private:
     Scaling scale_;
     FontHandle font_;
     FontHandle boldFont_;
+    FontHandle dataFont_;  // for the path fields, where the texts' charset is not the system's
     std::unique_ptr<MainMenu> menu_;
     ControlTree controls_;
     FocusNavigation focus_;

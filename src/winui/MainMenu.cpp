@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../base/Error.h"
+#include "FormText.h"
 
 namespace winui {
 
@@ -15,22 +16,25 @@ FontHandle CreateMenuFont() {
         metrics.cbSize = offsetof(NONCLIENTMETRICSA, lfMessageFont) + sizeof(LOGFONTA);  // systems before Vista
         ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
     }
+    // The system's menu font, in a character set that has the captions' letters.
+    if (const BYTE charset = FormTextCharset(); charset != DEFAULT_CHARSET) metrics.lfMenuFont.lfCharSet = charset;
     return FontHandle(::CreateFontIndirectA(&metrics.lfMenuFont));
 }
 
 // The letter after a single '&' in a caption, or 0.
-char AcceleratorOf(const std::string& caption) {
+wchar_t AcceleratorOf(const Wide& caption) {
     for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return caption[i + 1];
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] != L'&') return caption[i + 1];
         ++i;
     }
     return 0;
 }
 
-char UpperCase(char c) {
-    char text[2] = {c, 0};
-    ::CharUpperBuffA(text, 1);
+// The letters compared as the user means them, whatever the code page.
+wchar_t UpperCase(wchar_t c) {
+    wchar_t text[2] = {c, 0};
+    ::CharUpperBuffW(text, 1);
     return text[0];
 }
 
@@ -53,9 +57,9 @@ int BarColour() {
     return flat ? COLOR_MENUBAR : COLOR_MENU;
 }
 
-SIZE TextSize(HDC dc, const std::string& text) {
+SIZE TextSize(HDC dc, const Wide& text) {
     RECT r{0, 0, 0, 0};
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -107,11 +111,11 @@ MainMenu::MainMenu(std::span<const MenuItemSpec> rows) : bar_(::CreateMenu()), f
         if (parent) {
             if (!parent->SubMenu()) {
                 parent->SetSubMenu(::CreatePopupMenu());
-                MENUITEMINFOA info{};
+                MENUITEMINFOW info{};
                 info.cbSize = sizeof info;
                 info.fMask = MIIM_SUBMENU;
                 info.hSubMenu = parent->SubMenu();
-                ::SetMenuItemInfoA(parent->Parent() ? parent->Parent()->SubMenu() : bar_.get(), parent->Id(), FALSE,
+                ::SetMenuItemInfoW(parent->Parent() ? parent->Parent()->SubMenu() : bar_.get(), parent->Id(), FALSE,
                                    &info);
             }
             container = parent->SubMenu();
@@ -120,14 +124,15 @@ MainMenu::MainMenu(std::span<const MenuItemSpec> rows) : bar_(::CreateMenu()), f
             barItems_.push_back(item.get());
         }
 
-        MENUITEMINFOA info{};
+        Wide caption = FormText(row.caption);
+        MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STRING;
         info.fType = MFT_OWNERDRAW | (item->IsSeparator() ? MFT_SEPARATOR : 0);
         info.wID = item->Id();
         info.dwItemData = reinterpret_cast<ULONG_PTR>(item.get());
-        info.dwTypeData = const_cast<char*>(row.caption);
-        ::InsertMenuItemA(container, ::GetMenuItemCount(container), TRUE, &info);
+        info.dwTypeData = caption.data();
+        ::InsertMenuItemW(container, ::GetMenuItemCount(container), TRUE, &info);
         items_.push_back(std::move(item));
     }
 }
@@ -177,14 +182,14 @@ void MainMenu::Measure(HWND window, MEASUREITEMSTRUCT& measure) const {
         measure.itemHeight = m.textHeight / 2 + 1;
         return;
     }
-    const SIZE caption = TextSize(dc.get(), item->Caption());
+    const SIZE caption = TextSize(dc.get(), FormText(item->Caption()));
     if (item->IsOnBar()) {
         measure.itemWidth = caption.cx + 2 * m.charWidth;
         measure.itemHeight = m.textHeight + m.textHeight / 3;
         return;
     }
     const std::string keys = ShortCutText(item->ShortCutKey());
-    const int keysWidth = keys.empty() ? 0 : 4 * m.charWidth + TextSize(dc.get(), keys).cx;
+    const int keysWidth = keys.empty() ? 0 : 4 * m.charWidth + TextSize(dc.get(), WideText(keys, CP_ACP)).cx;
     measure.itemWidth = m.gutter() + m.charWidth + caption.cx + keysWidth + 2 * m.charWidth;
     measure.itemHeight = m.textHeight + m.textHeight / 2;
 }
@@ -214,20 +219,20 @@ void MainMenu::Draw(const DRAWITEMSTRUCT& draw) const {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(grayed ? COLOR_GRAYTEXT : highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     const UINT accel = (draw.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0;
-    const std::string& caption = item->Caption();
+    const Wide caption = FormText(item->Caption());
     if (item->IsOnBar()) {
-        ::DrawTextA(dc, caption.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER | accel);
+        ::DrawTextW(dc, caption.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER | accel);
         return;
     }
     RECT text = r;
     text.left += m.gutter() + m.charWidth;
     text.right -= 2 * m.charWidth;
-    ::DrawTextA(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | accel);
-    const std::string keys = ShortCutText(item->ShortCutKey());
-    if (!keys.empty()) ::DrawTextA(dc, keys.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    ::DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | accel);
+    const Wide keys = WideText(ShortCutText(item->ShortCutKey()), CP_ACP);
+    if (!keys.empty()) ::DrawTextW(dc, keys.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
 }
 
-LRESULT MainMenu::MenuChar(char key, HMENU menu) const {
+LRESULT MainMenu::MenuChar(wchar_t key, HMENU menu) const {
     const std::vector<MenuItem*>* items = nullptr;
     if (menu == bar_.get()) {
         items = &barItems_;
@@ -237,9 +242,9 @@ LRESULT MainMenu::MenuChar(char key, HMENU menu) const {
         }
     }
     if (!items) return MAKELRESULT(0, MNC_IGNORE);
-    const char wanted = UpperCase(key);
+    const wchar_t wanted = UpperCase(key);
     for (std::size_t i = 0; i < items->size(); ++i) {
-        const char accelerator = AcceleratorOf((*items)[i]->Caption());
+        const wchar_t accelerator = AcceleratorOf(FormText((*items)[i]->Caption()));
         if (accelerator && UpperCase(accelerator) == wanted) return MAKELRESULT(i, MNC_EXECUTE);
     }
     return MAKELRESULT(0, MNC_IGNORE);

@@ -28,7 +28,8 @@ ShortCut ShortCutOfKey(const MSG& message);
 // As a drop-down shows it: "F1", "Ctrl+A", "Shift+Alt+F5"; empty for none.
 std::string ShortCutText(ShortCut shortcut);
 
-// One row of a menu description; the items are listed in menu order.
+// One row of a menu description; the items are listed in menu order. The
+// captions are in the descriptions' code page (FormText.h).
 struct MenuItemSpec {
     const char* name;
     const char* parent;  // nullptr for an item of the menu bar
@@ -98,7 +99,8 @@ public:
     // The owner-drawing messages, from the form's window procedure.
     void Measure(HWND window, MEASUREITEMSTRUCT& measure) const;
     void Draw(const DRAWITEMSTRUCT& draw) const;
-    LRESULT MenuChar(char key, HMENU menu) const;
+    // The key of WM_MENUCHAR, a Unicode character.
+    LRESULT MenuChar(wchar_t key, HMENU menu) const;
 
 private:
     static MenuItem* Find(const std::vector<MenuItem*>& items, ShortCut shortcut);

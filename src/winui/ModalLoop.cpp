@@ -30,7 +30,7 @@ ModalLoop::~ModalLoop() { GiveInputBack(); }
 void ModalLoop::Run(FormHost& host) {
     MSG message;
     while (running_) {
-        const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) {
             ::PostQuitMessage(static_cast<int>(message.wParam));  // leave the quit for the outer loop
             break;

@@ -1,9 +1,11 @@
 #include "Scaling.h"
 
+#include "FormText.h"
+
 namespace winui {
 
-FontHandle CreateFormFont(int height, bool bold) {
-    return FontHandle(::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+FontHandle CreateFormFont(int height, bool bold, BYTE charset) {
+    return FontHandle(::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, charset,
                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, kFormFontFace));
 }
@@ -13,7 +15,7 @@ Scaling Scaling::ForDpi(int dpi) {
     if (dpi == kDesignDpi) return Scaling(dpi, kDesignFontHeight, kDesignTextHeight);
 
     const int fontHeight = ::MulDiv(kDesignFontHeight, dpi, kDesignDpi);
-    const FontHandle font = CreateFormFont(fontHeight, false);
+    const FontHandle font = CreateFormFont(fontHeight, false, FormTextCharset());
     WindowDC screen(nullptr);
     SelectedObject selected(screen.get(), font.get());
     SIZE extent{};

@@ -15,7 +15,8 @@ inline constexpr int kDesignFontHeight = -11;   // 8 points at 96 dpi
 inline constexpr int kDesignTextHeight = 13;
 inline constexpr const char kFormFontFace[] = "MS Sans Serif";
 
-FontHandle CreateFormFont(int height, bool bold);
+// The form's font in a character set (FormTextCharset for the fixed texts).
+FontHandle CreateFormFont(int height, bool bold, BYTE charset);
 
 class Scaling {
 public:

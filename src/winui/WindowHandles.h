@@ -33,6 +33,23 @@ private:
     HDC dc_;
 };
 
+// A window's paint: BeginPaint, and EndPaint on scope exit. Whatever is
+// selected into its device context must be put back before, so it is
+// declared after this.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { ::EndPaint(window_, &paint_); }
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
 // Selects a GDI object into a DC and puts the previous one back on scope exit.
 class SelectedObject {
 public:

@@ -4,8 +4,8 @@
 
 namespace winui {
 
-void RegisterWindowClass(const WNDCLASSEXA& windowClass) {
-    if (::RegisterClassExA(&windowClass)) return;
+void RegisterWindowClass(const WNDCLASSEXW& windowClass) {
+    if (::RegisterClassExW(&windowClass)) return;
     if (::GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return;
     throw base::Error("cannot register a window class");
 }

@@ -14,6 +14,7 @@
 //   const FormHost& Host() const               whose error box shows what it throws
 // An exception must never run through the system's message dispatch:
 // HandleMessage runs inside the layer's error boundary (ErrorBoundary.h).
+// The windows are Unicode windows (FormText.h).
 #pragma once
 
 #include <windows.h>
@@ -28,22 +29,32 @@ template <typename T>
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     static_assert(noexcept(std::declval<T&>().WindowCreated(window)) && noexcept(std::declval<T&>().WindowGone()));
     if (message == WM_NCCREATE) {
-        auto* created = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        auto* created = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
         if (created) created->WindowCreated(window);
     }
-    auto* object = reinterpret_cast<T*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!object) return ::DefWindowProcA(window, message, wParam, lParam);
+    auto* object = reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!object) return ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         object->WindowGone();
-        return ::DefWindowProcA(window, message, wParam, lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    return Guarded(object->Host(), [&] { return object->HandleMessage(message, wParam, lParam); });
+    return Guarded(object->Host(), [&] {
+        if (message != WM_PAINT) return object->HandleMessage(message, wParam, lParam);
+        // A paint that failed leaves the window valid before the error box
+        // shows: the box's own message loop would paint it again, and fail again.
+        try {
+            return object->HandleMessage(message, wParam, lParam);
+        } catch (...) {
+            ::ValidateRect(window, nullptr);
+            throw;
+        }
+    });
 }
 
 // Registers a window class; a class this program registered before (a second
 // application object in a test program) is taken as it is.
-void RegisterWindowClass(const WNDCLASSEXA& windowClass);
+void RegisterWindowClass(const WNDCLASSEXW& windowClass);
 
 }  // namespace winui

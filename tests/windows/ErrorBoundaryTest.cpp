@@ -12,6 +12,7 @@
 #include "../../src/base/Error.h"
 #include "../../src/winui/ErrorBoundary.h"
 #include "../../src/winui/Form.h"
+#include "../../src/winui/WindowProcedure.h"
 #include "ProgramWindows.h"
 
 namespace {
@@ -26,6 +27,8 @@ public:
     void ShowError(const char* message) const noexcept override {
         try {
             shown.push_back(message);
+            // What the box's own message loop would do while it is up.
+            if (whileShown && shown.size() < 5) whileShown();
         } catch (...) {
             ADD_FAILURE() << "no memory to record the error box";
         }
@@ -38,6 +41,7 @@ public:
 
     mutable std::vector<std::string> shown;
     std::function<void()> closed;
+    std::function<void()> whileShown;
 };
 
 struct Thrower {
@@ -105,6 +109,103 @@ TEST(ErrorBoundary, NothingThrownInAFormsWindowsReachesTheSystem) {
         EXPECT_EQ(host.shown[0], t.shown);
         EXPECT_TRUE(::IsWindow(form.Handle()));
     }
+}
+
+// A window of the layer whose paint fails, through the layer's own window
+// procedure.
+class FailingPaint {
+public:
+    explicit FailingPaint(const winui::FormHost& host) : host_(host) {}
+    void WindowCreated(HWND window) noexcept { window_ = window; }
+    void WindowGone() noexcept { window_ = nullptr; }
+    const winui::FormHost& Host() const { return host_; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PAINT) {
+            ++paints;
+            throw base::Error(fault);
+        }
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+
+    int paints = 0;
+    const char* fault = "cannot paint";
+
+private:
+    const winui::FormHost& host_;
+    HWND window_ = nullptr;
+};
+
+class FailingPaintWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = winui::WindowProcedure<FailingPaint>;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"KestrumTestFailingPaint";
+        winui::RegisterWindowClass(wc);
+        window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"paint", WS_POPUP | WS_VISIBLE, 20, 20, 120,
+                                    80, nullptr, nullptr, wc.hInstance, &painter_);
+        ASSERT_NE(window_, nullptr);
+        ::ValidateRect(window_, nullptr);
+    }
+    void TearDown() override {
+        if (window_) ::DestroyWindow(window_);
+    }
+
+    bool NeedsPaint() const { return ::GetUpdateRect(window_, nullptr, FALSE) != FALSE; }
+    // The window's messages, as a message box's loop takes them; a window
+    // that is never made valid would give WM_PAINT without end.
+    void Pump() const {
+        MSG message;
+        for (int i = 0; i < 20 && ::PeekMessageW(&message, window_, 0, 0, PM_REMOVE); ++i) ::DispatchMessageW(&message);
+    }
+    void Repaint() const {
+        ::InvalidateRect(window_, nullptr, FALSE);
+        ::UpdateWindow(window_);
+    }
+
+    RecordingHost host_;
+    FailingPaint painter_{host_};
+    HWND window_ = nullptr;
+};
+
+// A paint that throws leaves the window valid before its box shows, so the
+// box's message loop does not paint it again and again.
+TEST_F(FailingPaintWindow, LeavesTheWindowValidBeforeTheBoxShows) {
+    bool validWhileShown = false;
+    host_.whileShown = [&] {
+        validWhileShown = !NeedsPaint();
+        Pump();
+    };
+    ::InvalidateRect(window_, nullptr, FALSE);
+    Pump();
+    EXPECT_TRUE(validWhileShown);
+    EXPECT_EQ(painter_.paints, 1);
+    EXPECT_EQ(host_.shown, std::vector<std::string>{"cannot paint"});
+    EXPECT_FALSE(NeedsPaint());
+}
+
+// The same fault again while its box is up (the window uncovered, painted
+// once more) shows no box over the box; another fault, and the same one once
+// the box is closed, do.
+TEST_F(FailingPaintWindow, TheSameFaultDoesNotStackBoxes) {
+    int round = 0;
+    host_.whileShown = [&] {
+        if (++round == 1) {
+            Repaint();
+            Repaint();
+            painter_.fault = "another fault";
+            Repaint();
+            painter_.fault = "cannot paint";
+        }
+    };
+    Repaint();
+    EXPECT_EQ(painter_.paints, 4);
+    EXPECT_EQ(host_.shown, (std::vector<std::string>{"cannot paint", "another fault"}));
+    Repaint();
+    EXPECT_EQ(host_.shown, (std::vector<std::string>{"cannot paint", "another fault", "cannot paint"}));
+    EXPECT_FALSE(NeedsPaint());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "../../src/app/Unit1.form.h"
 #include "../../src/app/Unit1.h"
@@ -193,6 +194,38 @@ TEST(FormTeardown, AWindowDestroyedUnderItsFormLeavesTheFormWhole) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(::GetMenu(again), menu);
     EXPECT_EQ(WindowText(form.Find("Edit").Handle()), "typed");
+}
+
+// The application ends a form in a fixed order: its destroy handler, then its
+// windows, while the derived form is still whole, then the object.
+class OrderedForm : public winui::Form {
+public:
+    explicit OrderedForm(winui::Application& app) : Form(app, kTestForm, FailingForm::kRows, kTestMenu) {
+        window = Handle();
+    }
+    ~OrderedForm() override {
+        windowGoneBefore = !HandleAllocated() && !::IsWindow(window);
+        steps.push_back("object");
+    }
+    static inline HWND window = nullptr;
+    static inline bool windowGoneBefore = false;
+    static inline std::vector<std::string> steps;
+
+protected:
+    void FormDestroy() override { steps.push_back(::IsWindow(window) ? "handler, windows there" : "handler, windows gone"); }
+};
+
+TEST(FormTeardown, TheApplicationDestroysTheWindowsBeforeTheDerivedFormGoes) {
+    OrderedForm::steps.clear();
+    {
+        winui::Application app;  // a second one: the classes are taken as they are
+        OrderedForm* form = nullptr;
+        app.CreateForm(form);
+        ASSERT_TRUE(::IsWindow(OrderedForm::window));
+        app.DestroyForms();
+    }
+    EXPECT_TRUE(OrderedForm::windowGoneBefore);
+    EXPECT_EQ(OrderedForm::steps, (std::vector<std::string>{"handler, windows there", "object"}));
 }
 
 }  // namespace

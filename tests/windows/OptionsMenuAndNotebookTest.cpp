@@ -184,6 +184,7 @@ TEST(OptionsMenuInside, ShortCutTextAsADropDownShowsIt) {
     for (const auto& c : cases) EXPECT_EQ(winui::ShortCutText(c.shortcut), c.text) << c.shortcut;
 }
 
+// On every code page: the system asks with a Unicode character.
 TEST(OptionsMenuInside, AcceleratorLettersAnswerMenuChar) {
     program_windows::App();
     winui::MainMenu* menu = Form2->Menu();
@@ -193,26 +194,37 @@ TEST(OptionsMenuInside, AcceleratorLettersAnswerMenuChar) {
     const HMENU help = menu->Item("Help1").SubMenu();
     const struct {
         const char* what;
-        unsigned char key;
+        wchar_t key;
         HMENU menu;
         LRESULT answer;
     } cases[] = {
-        {"м on the bar", static_cast<unsigned char>('м'), bar, MAKELRESULT(0, MNC_EXECUTE)},
-        {"М on the bar", static_cast<unsigned char>('М'), bar, MAKELRESULT(0, MNC_EXECUTE)},
-        {"h on the bar", 'h', bar, MAKELRESULT(1, MNC_EXECUTE)},
-        {"H on the bar", 'H', bar, MAKELRESULT(1, MNC_EXECUTE)},
-        {"Latin M is not М", 'M', bar, MAKELRESULT(0, MNC_IGNORE)},
-        {"о in Help", static_cast<unsigned char>('о'), help, MAKELRESULT(0, MNC_EXECUTE)},
-        {"h in Help", 'h', help, MAKELRESULT(0, MNC_IGNORE)},
-        {"В of Выход, which has no accelerator", static_cast<unsigned char>('в'), n1, MAKELRESULT(0, MNC_IGNORE)},
+        {"м on the bar", L'м', bar, MAKELRESULT(0, MNC_EXECUTE)},
+        {"М on the bar", L'М', bar, MAKELRESULT(0, MNC_EXECUTE)},
+        {"h on the bar", L'h', bar, MAKELRESULT(1, MNC_EXECUTE)},
+        {"H on the bar", L'H', bar, MAKELRESULT(1, MNC_EXECUTE)},
+        {"Latin M is not М", L'M', bar, MAKELRESULT(0, MNC_IGNORE)},
+        {"i with grave, which the byte of м reads as at code page 1252, is not м", L'ì', bar, MAKELRESULT(0, MNC_IGNORE)},
+        {"о in Help", L'о', help, MAKELRESULT(0, MNC_EXECUTE)},
+        {"О in Help", L'О', help, MAKELRESULT(0, MNC_EXECUTE)},
+        {"h in Help", L'h', help, MAKELRESULT(0, MNC_IGNORE)},
+        {"В of Выход, which has no accelerator", L'в', n1, MAKELRESULT(0, MNC_IGNORE)},
     };
+    const bool russian = ::GetACP() == 1251;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(menu->MenuChar(static_cast<char>(c.key), c.menu), c.answer);
+        EXPECT_EQ(menu->MenuChar(c.key, c.menu), c.answer);
         // The same through the window, as the system asks it while a menu is open.
-        EXPECT_EQ(::SendMessageA(Form2->Handle(), WM_MENUCHAR, MAKEWPARAM(c.key, c.menu == bar ? 0 : MF_POPUP),
-                                 reinterpret_cast<LPARAM>(c.menu)),
+        const WPARAM flags = c.menu == bar ? 0 : MF_POPUP;
+        EXPECT_EQ(::SendMessageW(Form2->Handle(), WM_MENUCHAR, MAKEWPARAM(c.key, flags), reinterpret_cast<LPARAM>(c.menu)),
                   c.answer);
+        // And as an ANSI program would ask, in the code page's own byte.
+        char ansi = 0;
+        BOOL lost = FALSE;
+        if (russian && ::WideCharToMultiByte(1251, 0, &c.key, 1, &ansi, 1, nullptr, &lost) == 1 && !lost) {
+            EXPECT_EQ(::SendMessageA(Form2->Handle(), WM_MENUCHAR, MAKEWPARAM(static_cast<unsigned char>(ansi), flags),
+                                     reinterpret_cast<LPARAM>(c.menu)),
+                      c.answer);
+        }
     }
 }
 
@@ -321,6 +333,43 @@ TEST(OptionsMenuInside, CtrlAIsUsedUpByTheMenuAndF1ClicksOnlyTheAboutItem) {
     const bool usedUp = Form2->PreprocessKey(message);
     ::SetKeyboardState(keys);
     EXPECT_TRUE(usedUp);
+}
+
+// Ctrl+Tab turns the page; with Alt held too (Ctrl+Alt, or AltGr) it is a
+// key press of WM_KEYDOWN all the same, and is none of the form's.
+TEST(OptionsNotebookInside, CtrlTabTurnsThePageButNotWithAltHeld) {
+    program_windows::App();
+    Form2->Handle();
+    winui::TabbedNotebook* notebook = Form2->Notebook();
+    ASSERT_NE(notebook, nullptr);
+    notebook->SetPageIndex(0);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    const struct {
+        const char* what;
+        std::vector<int> held;
+        bool usedUp;
+        int page;
+    } cases[] = {
+        {"Ctrl", {VK_CONTROL}, true, 1},
+        {"Ctrl+Alt", {VK_CONTROL, VK_MENU}, false, 0},
+        {"Ctrl+Shift+Alt", {VK_CONTROL, VK_SHIFT, VK_MENU}, false, 0},
+        {"Ctrl+Shift", {VK_CONTROL, VK_SHIFT}, true, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notebook->SetPageIndex(0);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), held);
+        for (int key : c.held) held[key] = 0x80;
+        ::SetKeyboardState(held);
+        MSG message{Form2->Edit(1).Handle(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+        const bool usedUp = Form2->PreprocessKey(message);
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(usedUp, c.usedUp);
+        EXPECT_EQ(notebook->PageIndex(), c.page);
+    }
+    notebook->SetPageIndex(0);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // folder of its own with a small settings file, walks through its windows as
 // a user would and saves each window, cropped with a small margin, as a BMP.
 //
-//   shoot.exe DPI OUTPUT_FOLDER
+//   shoot.exe DPI OUTPUT_FOLDER [NAME_SUFFIX]
 //
 // Writes main-DPI.bmp, options-DPI.bmp, options-page-DPI.bmp,
-// options-menu-DPI.bmp, options-help-DPI.bmp and about-DPI.bmp.
+// options-menu-DPI.bmp, options-help-DPI.bmp and about-DPI.bmp, with the
+// suffix after the DPI when one is given (main-96-cp1252.bmp). The windows
+// are found by their Unicode texts, so it works under any locale: the
+// launcher it starts runs in the same one.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -145,6 +148,45 @@ bool Shoot(const std::vector<HWND>& windows, const std::string& path) {
     return settled;
 }
 
+// The windows' fixed texts, read as Unicode: under another locale the ANSI
+// functions read them in another code page.
+std::wstring From1251(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(1251, 0, text.data(), static_cast<int>(text.size()),
+                                                               wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+bool HasText(HWND window, const std::string& text) {
+    wchar_t shown[256] = {};
+    ::GetWindowTextW(window, shown, 256);
+    return From1251(text) == shown;
+}
+
+HWND WindowWithCaption(const Launcher& app, const std::string& caption) {
+    for (HWND window : app.VisibleWindows()) {
+        if (HasText(window, caption)) return window;
+    }
+    return nullptr;
+}
+
+HWND WaitForCaption(const Launcher& app, const std::string& caption) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = WindowWithCaption(app, caption)) != nullptr; });
+    return found;
+}
+
+bool WaitForCaptionGone(const Launcher& app, const std::string& caption) {
+    return WaitUntil([&] { return WindowWithCaption(app, caption) == nullptr; });
+}
+
+HWND ButtonWithText(HWND parent, const std::string& text) {
+    for (HWND child : Children(parent, "Button")) {
+        if (HasText(child, text)) return child;
+    }
+    return nullptr;
+}
+
 void Require(bool condition, const std::string& what, const Launcher& app) {
     if (!condition) throw std::runtime_error(what + "\non screen:\n" + DescribeWindows(app.ProcessId()));
 }
@@ -170,8 +212,8 @@ void CloseDropDown(const Launcher& app) {
     Require(WaitUntil([&] { return DropDowns(app.ProcessId()).empty(); }), "the drop-down stayed open", app);
 }
 
-int Run(int dpi, const std::string& out) {
-    const std::string suffix = "-" + std::to_string(dpi) + ".bmp";
+int Run(int dpi, const std::string& out, const std::string& nameSuffix) {
+    const std::string suffix = "-" + std::to_string(dpi) + nameSuffix + ".bmp";
     const auto file = [&](const char* name) { return out + name + suffix; };
     bool settled = true;
 
@@ -182,16 +224,16 @@ int Run(int dpi, const std::string& out) {
     Launcher app(dir / "Kestrum.exe");
     ParkMouse();
 
-    HWND main = app.WaitForWindow(facts::kMainCaption);
+    HWND main = WaitForCaption(app, facts::kMainCaption);
     Require(main != nullptr, "the main window did not come up", app);
     BringToFront(main);
     settled &= Shoot({main}, file("main"));
 
-    HWND settingsButton = FindChild(main, "Button", "Настройки");
+    HWND settingsButton = ButtonWithText(main, "Настройки");
     Require(settingsButton != nullptr, "no button \"Настройки\"", app);
     Click(settingsButton);
     ParkMouse();
-    HWND options = app.WaitForWindow(facts::kOptionsCaption);
+    HWND options = WaitForCaption(app, facts::kOptionsCaption);
     Require(options != nullptr, "the options window did not come up", app);
     BringToFront(options);
     settled &= Shoot({options}, file("options"));
@@ -235,18 +277,18 @@ int Run(int dpi, const std::string& out) {
 
     BringToFront(options);
     PressKey(VK_F1);
-    HWND about = app.WaitForWindow(facts::kAboutCaption);
+    HWND about = WaitForCaption(app, facts::kAboutCaption);
     Require(about != nullptr, "the About window did not come up", app);
     ParkMouse();
     settled &= Shoot({about}, file("about"));
 
     // Closed as a user would, each window by its own button.
-    Click(FindChild(about, "Button", "Закрыть"));
-    Require(app.WaitForWindowGone(facts::kAboutCaption), "the About window stayed", app);
+    Click(ButtonWithText(about, "Закрыть"));
+    Require(WaitForCaptionGone(app, facts::kAboutCaption), "the About window stayed", app);
     Require(WaitUntil([&] { return ::GetForegroundWindow() == options && ::IsWindowEnabled(options); }),
             "the options window did not come back", app);
-    Click(FindChild(options, "Button", "ОК"));
-    Require(app.WaitForWindowGone(facts::kOptionsCaption), "the options window stayed", app);
+    Click(ButtonWithText(options, "ОК"));
+    Require(WaitForCaptionGone(app, facts::kOptionsCaption), "the options window stayed", app);
     ClickCloseButton(main);
     Require(app.WaitForExit(), "the launcher did not end", app);
     return settled ? 0 : 2;
@@ -255,8 +297,8 @@ int Run(int dpi, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: shoot DPI OUTPUT_FOLDER\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: shoot DPI OUTPUT_FOLDER [NAME_SUFFIX]\n");
         return 64;
     }
     std::string out = argv[2];
@@ -266,7 +308,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        return Run(std::atoi(argv[1]), out);
+        return Run(std::atoi(argv[1]), out, argc == 4 ? argv[3] : "");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "shoot: %s\n", error.what());
         return 1;

@@ -1,0 +1,232 @@
+// The program's fixed texts read as the Cyrillic they are whatever the
+// system's ANSI code page, while a path field keeps that code page's
+// meaning. The suite runs these in its Russian locale (1251) and once more
+// under an English (1252) and a Japanese (932) one (tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "../../src/app/Unit1.form.h"
+#include "../../src/app/Unit1.h"
+#include "../../src/app/Unit2.form.h"
+#include "../../src/app/Unit2.h"
+#include "../../src/app/Unit3.form.h"
+#include "../../src/app/Unit3.h"
+#include "ProgramWindows.h"
+
+namespace {
+
+std::wstring From1251(const char* text) {
+    std::wstring wide(std::char_traits<char>::length(text), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(1251, 0, text, static_cast<int>(wide.size()),
+                                                               wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::wstring TabCaption(HWND tabs, int index) {
+    wchar_t text[256] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    if (!::SendMessageW(tabs, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&item))) return L"<no item>";
+    return item.pszText;
+}
+
+std::wstring MenuString(HMENU menu, UINT position) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+    return text;
+}
+
+// The character set of the font a window was given, as the font mapper made it.
+UINT RealisedCharset(HWND window) {
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    const int charset = ::GetTextCharset(dc);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return static_cast<UINT>(charset);
+}
+
+// The program's windows are made when first needed.
+void MakeWindows() {
+    program_windows::App();
+    for (winui::Form* form : {static_cast<winui::Form*>(Form1), static_cast<winui::Form*>(Form2),
+                              static_cast<winui::Form*>(Form3)})
+        form->Handle();
+}
+
+// The suite runs in the Russian locale; the runs under another one name the
+// code page they are meant to test.
+TEST(EveryCodePage, RunsAtTheCodePageItIsMeantFor) {
+    char expected[16] = "1251";
+    ::GetEnvironmentVariableA("KESTRUM_EXPECTED_ACP", expected, sizeof expected);
+    EXPECT_EQ(std::to_string(::GetACP()), expected);
+}
+
+TEST(EveryCodePage, CaptionsAndLabelsReadAsTheirCyrillic) {
+    MakeWindows();
+    const struct {
+        const char* what;
+        HWND window;
+        const wchar_t* text;
+    } cases[] = {
+        {"main window", Form1->Handle(), L"Kestrum"},
+        {"main window's label", Form1->At(Form1Row::Label1).Handle(), L"Запустить ботов,жми ОК"},
+        {"main window's OK", Form1->At(Form1Row::Button1).Handle(), L"OK"},
+        {"main window's options button", Form1->At(Form1Row::Button2).Handle(), L"Настройки"},
+        {"options window", Form2->Handle(), L"Опции"},
+        {"options window's ОК", Form2->At(Form2Row::Button1).Handle(), L"ОК"},
+        {"options page's group box", Form2->At(Form2Row::GroupBox1).Handle(), L"Боты"},
+        {"About window", Form3->Handle(), L"О Программе"},
+        {"About window's version", Form3->At(Form3Row::Label1).Handle(), L"Версия программы 0.2"},
+        {"About window's two lines", Form3->At(Form3Row::Label5).Handle(),
+         L"Связь со мной icq 123456789\r    email author@example.org"},
+        {"About window's button", Form3->At(Form3Row::Button1).Handle(), L"Закрыть"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextOf(c.window), c.text) << c.what;
+}
+
+// Every control of every window against its description row, read in code page 1251.
+TEST(EveryCodePage, EveryControlShowsItsDescriptionsText) {
+    MakeWindows();
+    const std::vector<winui::ControlSpec> form2Rows = Form2Controls();
+    const struct {
+        winui::Form* form;
+        std::span<const winui::ControlSpec> rows;
+    } forms[] = {{Form1, kForm1Controls}, {Form2, form2Rows}, {Form3, kForm3Controls}};
+    for (const auto& f : forms) {
+        f.form->Handle();
+        for (std::size_t row = 0; row < f.rows.size(); ++row) {
+            const winui::ControlSpec& spec = f.rows[row];
+            if (spec.kind == winui::ControlKind::Page || spec.kind == winui::ControlKind::Edit) continue;
+            EXPECT_EQ(TextOf(f.form->At(row).Handle()), From1251(spec.text ? spec.text : "")) << spec.name;
+        }
+    }
+    EXPECT_EQ(TextOf(Form2->CheckBox(6).Handle()), L"Мафия");
+    EXPECT_EQ(TextOf(Form2->At(Form2Row::Label(1)).Handle()), From1251(kSlots[0].prompt));
+}
+
+TEST(EveryCodePage, TabsAndMenuReadAsTheirCyrillic) {
+    MakeWindows();
+    const HWND tabs = Form2->Notebook()->Handle();
+    const std::vector<std::wstring> pages = {
+        L"Опции",       L"Victorina от Lumbo", L"AntiMat",           L"CF4ServToolsBot", L"CF4GamesBot",
+        L"Мафия",       L"Угадай фильм",       L"PictPubBot",        L"Викторинkа [бот]", L"Игра «Сборка»",
+        L"Банилка [бот]", L"cron [bot]",       L"CommFort",
+    };
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < static_cast<int>(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); ++i)
+        captions.push_back(TabCaption(tabs, i));
+    EXPECT_EQ(captions, pages);
+
+    const HMENU bar = ::GetMenu(Form2->Handle());
+    EXPECT_EQ(MenuString(bar, 0), L"&Меню");
+    EXPECT_EQ(MenuString(bar, 1), L"&Help");
+    EXPECT_EQ(MenuString(::GetSubMenu(bar, 0), 1), L"Выход");
+    EXPECT_EQ(MenuString(::GetSubMenu(bar, 1), 0), L"&О программе");
+}
+
+LOGFONTW FontOf(HWND window) {
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+// The fixed texts' font has the Cyrillic letters wherever the system's does
+// not; a path field keeps the font it always had, the system's default
+// character set of the form's face. At 1251 both are the one font they
+// always were.
+TEST(EveryCodePage, FontsHaveTheLettersOfWhatTheyShow) {
+    MakeWindows();
+    const HWND label = Form1->At(Form1Row::Label1).Handle();
+    const HWND button = Form2->At(Form2Row::Button1).Handle();
+    const HWND field = Form2->Edit(1).Handle();
+    EXPECT_EQ(RealisedCharset(label), static_cast<UINT>(RUSSIAN_CHARSET));
+    EXPECT_EQ(RealisedCharset(button), static_cast<UINT>(RUSSIAN_CHARSET));
+    const bool russian = ::GetACP() == 1251;
+    for (HWND window : {button, field}) {
+        const LOGFONTW font = FontOf(window);
+        EXPECT_EQ(font.lfHeight, -11);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_EQ(font.lfCharSet, russian || window == field ? DEFAULT_CHARSET : RUSSIAN_CHARSET);
+        EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    }
+    EXPECT_EQ(FontOf(label).lfWeight, FW_BOLD);
+    EXPECT_EQ(::SendMessageW(button, WM_GETFONT, 0, 0) == ::SendMessageW(field, WM_GETFONT, 0, 0), russian);
+}
+
+// What the load puts in a path field comes back byte for byte while the
+// field is left alone, even bytes the code page does not define; a field
+// the user changed gives what it shows, in the code page.
+TEST(EveryCodePage, PathFieldsKeepTheirBytes) {
+    MakeWindows();
+    winui::Control& field = Form2->Edit(5);
+    const std::string before = field.Text();
+    const struct {
+        UINT codePage;  // 0: any
+        const char* bytes;
+    } loaded[] = {
+        {0, "C:\\Bots\\bot.exe"},
+        {0, "C:\\"},
+        {0, ""},
+        {1251, "C:\\\xC1\xEE\xF2\xFB\\\x98.exe"},
+        {1252, "C:\\Programme\\B\xF6tchen\\\x81\x8D.exe"},
+        {932, "C:\\\x83\x7B\x83\x67\\bot.exe"},
+        {932, "C:\\\x81"},              // a lead byte with nothing after it
+        {932, "C:\\\x81\x20x.exe"},     // a lead byte before a byte no trail byte
+        {932, "C:\\\x80\xA0\xFD.exe"},  // bytes the code page leaves undefined
+    };
+    for (const auto& c : loaded) {
+        if (c.codePage != 0 && c.codePage != ::GetACP()) continue;
+        SCOPED_TRACE(c.bytes);
+        field.SetText(c.bytes);
+        EXPECT_EQ(field.Text(), c.bytes);
+    }
+    field.SetText("C:\\before.exe");
+    ::SendMessageA(field.Handle(), EM_SETSEL, 0, -1);
+    ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
+    EXPECT_EQ(field.Text(), "D:\\after.exe");
+    field.SetText(before);
+}
+
+// A letter typed into a path field is taken in the system's code page: what
+// it cannot spell comes in as '?', and the field shows what is kept.
+TEST(EveryCodePage, TypedLettersAreTakenInTheSystemsCodePage) {
+    MakeWindows();
+    winui::Control& field = Form2->Edit(5);
+    const std::string before = field.Text();
+    const struct {
+        UINT codePage;
+        wchar_t typed;
+        const char* kept;
+    } cases[] = {
+        {1251, L'Б', "\xC1"}, {1251, L'x', "x"},      {1252, L'Б', "?"},       {1252, L'ö', "\xF6"},
+        {1252, L'x', "x"},    {932, L'Б', "\x84\x41"}, {932, L'ボ', "\x83\x7B"},
+    };
+    for (const auto& c : cases) {
+        if (c.codePage != ::GetACP()) continue;
+        SCOPED_TRACE(static_cast<int>(c.typed));
+        field.SetText("");
+        ::SendMessageW(field.Handle(), WM_CHAR, c.typed, 1);
+        EXPECT_EQ(field.Text(), c.kept);
+        char shown[16] = {};
+        ::GetWindowTextA(field.Handle(), shown, sizeof shown);
+        EXPECT_STREQ(shown, c.kept);
+    }
+    field.SetText(before);
+}
+
+}  // namespace

@@ -338,7 +338,11 @@ std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, 
     std::vector<std::pair<std::string, std::string>> writes;
     for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("Edit" + Slot(n), slots[n - 1].path);
     for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("check" + Slot(n), slots[n - 1].enabled ? "1" : "0");
-    std::erase_if(writes, [&](const auto& w) { return WholeSettingsValue(copy, w.first, "\x01") == w.second; });
+    // Nor is a path that arrived as long as a read gives (2047 characters,
+    // maybe cut) when the user left it: the file keeps it whole.
+    std::erase_if(writes, [&](const auto& w) {
+        return WholeSettingsValue(copy, w.first, "\x01") == w.second || (w.first[0] == 'E' && w.second.size() >= 2047);
+    });
     for (const auto& [key, value] : writes) ::WritePrivateProfileStringA("tools", key.c_str(), value.c_str(), copy.c_str());
     ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);

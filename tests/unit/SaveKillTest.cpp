@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../src/profile/Recovery.h"
 #include "../../src/profile/SafeProfileSave.h"
 #include "../common/Files.h"
 #include "../saver/SaverValues.h"
@@ -106,7 +107,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                 ::CloseHandle(process.hProcess);
 
                 if (testing_support::FolderEntries(dir.Path()) != names) ++midSave;
-                profile::RecoverInterruptedSave(file);  // what the next load does first
+                profile::RecoverInterruptedSave(file, "tools");  // what the next load does first
                 ++done;
                 const std::string bytes = ReadFileBytes(file);
                 std::vector<std::string> left = testing_support::FolderEntries(dir.Path());
@@ -131,6 +132,8 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     std::cout << "kills: " << done << " in " << (::GetTickCount() - started) / 1000.0 << " s, " << midSave
               << " of them with a save's copy beside the file; " << failures.size() << " failed" << std::endl;
     for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
+    // A kill between two saves proves nothing: most must land inside one.
+    EXPECT_GE(midSave * 2, done) << "too few kills landed while a save was under way";
 }
 
 }  // namespace

@@ -50,7 +50,11 @@ bool SaveThroughCopy(const std::string& shownPath, const Target& target, const W
     // only where the check needs them.
     const std::optional<ProfileView> before = ReadView(target.file, section, values, false);
     const std::optional<std::string> bytes = ReadBytes(target.file);
-    if (!before || !bytes || !CreateWithBytes(names.made, *bytes)) return false;
+    if (!before || !bytes) return false;
+    // Rewritten, a file the profile functions do not read whole would lose
+    // what they do not see: it is left as it is.
+    if (!ReadsWhole(*bytes)) RefuseWrite(shownPath);
+    if (!CreateWithBytes(names.made, *bytes)) return false;
     OwnFile made(names.made);
     for (const ProfileValue& v : values) {
         if (!::WritePrivateProfileStringA(section, v.key, v.value.c_str(), made.Path().c_str()))

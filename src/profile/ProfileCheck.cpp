@@ -119,6 +119,11 @@ bool SameButForValues(const std::string& file, const std::string& copy, const ch
     return a && b && a->names == b->names && a->entries == b->entries;
 }
 
+bool ReadsWhole(const std::string& bytes) {
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    return utf16 || bytes.find('\0') == std::string::npos;
+}
+
 bool HasSection(const std::string& path, const char* section) {
     const std::optional<ProfileView> view = ReadView(path, section, std::vector<ProfileValue>(), false);
     if (!view) return false;

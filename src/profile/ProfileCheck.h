@@ -47,6 +47,11 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
 bool SameButForValues(const std::string& file, const std::string& copy, const char* section,
                       const std::vector<ProfileValue>& values);
 
+// Whether the profile functions read these bytes of a file whole: a NUL
+// byte, but in a UTF-16 file, ends what they read of its line, and a rewrite
+// would lose the rest.
+bool ReadsWhole(const std::string& bytes);
+
 // Whether the file reads as a profile that has `section`.
 bool HasSection(const std::string& path, const char* section);
 

@@ -69,14 +69,18 @@ Target InspectTarget(const std::string& path) {
 
 bool IsPlainFileOfItsOwn(const std::string& path) {
     const Target t = InspectTarget(path);
-    if (!t.opened || !t.plainFile || t.links != 1 || !t.sameFile) return false;
+    if (!t.opened || !t.plainFile || t.links != 1) return false;
+    // The file's own path against its folder's, both as the system names
+    // them now (a drive letter the system still gives after it was removed
+    // is in both).
     const std::string folder = base::DirectoryOf(path, CP_ACP);
-    const base::FileHandle opened = OpenForFacts(folder.empty() ? "." : folder);
+    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(folder.empty() ? "." : folder);
+    const std::string final = file ? FinalPathOf(file.get()) : std::string();
     std::string own = opened ? FinalPathOf(opened.get()) : std::string();
-    if (own.empty()) return false;
+    if (final.empty() || own.empty()) return false;
     if (own.back() != '\\') own += '\\';
     own += base::FileNameOf(path, CP_ACP);
-    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, own.c_str(), -1, t.file.c_str(), -1) == CSTR_EQUAL;
+    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, own.c_str(), -1, final.c_str(), -1) == CSTR_EQUAL;
 }
 
 }  // namespace profile

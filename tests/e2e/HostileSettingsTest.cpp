@@ -384,6 +384,24 @@ std::string CheckOne(const HostileFile& file) {
         }
     }
 
+    // A NUL byte (but in a UTF-16 file) ends what the profile functions read
+    // of its line: a rewrite would lose the rest, so the file is left as it
+    // is and the exit says so.
+    const bool utf16 = file.bytes.starts_with("\xFF\xFE") || file.bytes.starts_with("\xFE\xFF");
+    if (!utf16 && file.bytes.find('\0') != std::string::npos) {
+        if (!ClickCloseButton(session.Main())) return problems + "the close button was not clicked\n";
+        const HWND box = launcher->WaitForMessageBox();
+        if (!box) return problems + "no box for a file with a NUL byte\n" + session.Evidence("hostile-nul");
+        if (MessageBoxText(box) != "Unable to write to " + settings + ".")
+            problems += "the box says \"" + MessageBoxText(box) + "\"\n";
+        const std::vector<HWND> buttons = Children(box, "Button");
+        if (buttons.size() != 1) return problems + "the box has " + std::to_string(buttons.size()) + " buttons\n";
+        Click(buttons.front());
+        if (!launcher->WaitForExit()) return problems + "no exit after the box\n";
+        if (testing_support::ReadFileBytes(settings) != file.bytes) problems += "a file with a NUL byte was changed\n";
+        return problems;
+    }
+
     if (!session.CloseByMessage()) {
         const HWND box = launcher->WaitForMessageBox(0ms);
         return problems + "no exit after WM_CLOSE" + (box ? ", message box: " + MessageBoxText(box) : std::string()) + "\n" +

@@ -237,6 +237,41 @@ TEST(SafeSave, AFileTooLargeToReadWholeIsRefusedBeforeItIsRead) {
     EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
 }
 
+// The profile functions read a line up to a NUL byte: rewritten, such a file
+// would lose the rest of the line, and a section after it would join the one
+// before. It is left as it is, with the box; a UTF-16 file, full of NUL
+// bytes, is saved.
+TEST(SafeSave, AFileThatHoldsANulByteIsLeftAsItIsWithTheBox) {
+    struct NulCase {
+        const char* name;
+        std::string bytes;
+        bool saved;
+    };
+    using namespace std::string_literals;  // the NUL bytes in the texts count
+    const std::string kUtf16 = "\xFF\xFE[\0t\0o\0o\0l\0s\0]\0\r\0\n\0"s;
+    const NulCase kCases[] = {
+        {"in a value", "[user]\r\nnote=keep\0 the rest\r\n[tools]\r\nEdit1=old.exe\r\n"s, false},
+        {"before a section", "[user]\r\nnote=keep\r\n\0\0\0\0[mine]\r\nhand=edited\r\n"s, false},
+        {"UTF-16", kUtf16, true},
+    };
+    for (const NulCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "Options.ini";
+        WriteFileBytes(file, c.bytes);
+
+        const std::string error = SaveError(file);
+
+        if (c.saved) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(error, "Unable to write to " + file);
+            EXPECT_EQ(ReadFileBytes(file), c.bytes);
+        }
+        EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
+    }
+}
+
 // A copy that cannot be made beside the file (here: the name is a folder of
 // the user's) is made in the temporary folder; the save's time grows with
 // the file, not with its square.

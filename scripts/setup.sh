@@ -34,11 +34,12 @@ for p in g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake make googletest wine w
 done
 # Programs the tests and scripts call by their path, with the package of
 # each: the fault tests make files immutable (chattr) and mount a small disk
-# (mount, umount), the scripts start a virtual display and convert pictures.
+# (mount, umount), the save's order is traced (strace), the scripts start a
+# virtual display and convert pictures.
 # A minimal root lacks some of them; a test that finds one missing fails
 # naming it.
 tools=(/usr/bin/chattr:e2fsprogs /bin/mount:mount /bin/umount:mount /usr/bin/Xvfb:xvfb
-       /usr/bin/import:imagemagick /usr/bin/convert:imagemagick)
+       /usr/bin/import:imagemagick /usr/bin/convert:imagemagick /usr/bin/strace:strace)
 for t in "${tools[@]}"; do
     [ -x "${t%%:*}" ] || need+=("${t#*:}")
 done

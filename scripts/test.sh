@@ -2,7 +2,8 @@
 # Sets up what is missing, builds everything and the release zip, and runs
 # the whole test suite under Wine, on a virtual display when there is none;
 # the launch tests also in a 64-bit prefix on a virtual display of their own. Extra arguments go to
-# ctest (for example -L unit, -L e2e64, or -R Settings).
+# ctest (for example -L unit, -L e2e64, or -R Settings); the unit tests then
+# run once more as one process, shuffled, three times over.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -13,4 +14,14 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/release.sh"
 source "$root/scripts/wine-env.sh" "$build"
 kestrum_wine64
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
+# CTest runs each test in a process of its own; the unit tests must also
+# hold as one process, in any order: three rounds, shuffled.
+unit_log=$build/unit-tests-one-process.log
+if ! wine "$build/bin/kestrum_unit_tests.exe" --gtest_shuffle --gtest_repeat=3 >"$unit_log" 2>&1; then
+    grep -E '^\[  FAILED  \]|Note: Randomizing' "$unit_log" | sort -u >&2 || true
+    echo "test: the unit tests failed as one shuffled process; see $unit_log" >&2
+    status=1
+fi
+exit "$status"

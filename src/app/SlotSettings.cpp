@@ -5,6 +5,7 @@
 #include "../base/ExecutablePath.h"
 #include "../base/Handles.h"
 #include "../base/Paths.h"
+#include "../profile/Recovery.h"
 #include "../profile/SafeProfileSave.h"
 #include "../profile/SettingsFileLock.h"
 
@@ -51,9 +52,20 @@ SlotStates ReadSlotStates(const profile::IniFile& file) {
 // injected, the value changed. So the value is cut where pasting would cut it.
 static std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-void WriteSlotStates(const profile::IniFile& file, const SlotStates& states) {
+bool MayHaveArrivedCut(const std::string& path) { return path.size() >= profile::IniFile::kLongestValue; }
+
+SlotMask PathsLeftAsTheyWere(const SlotStates& stored, const SlotStates& shown, const SlotStates& current) {
+    SlotMask leave{};
+    for (std::size_t i = 0; i < leave.size(); ++i)
+        leave[i] = MayHaveArrivedCut(stored[i].path) && current[i].path == shown[i].path;
+    return leave;
+}
+
+void WriteSlotStates(const profile::IniFile& file, const SlotStates& states, const SlotMask& leave) {
     std::vector<profile::ProfileValue> values;
-    for (const Slot& slot : kSlots) values.push_back({slot.pathKey, FirstLine(states[slot.number - 1].path)});
+    for (const Slot& slot : kSlots) {
+        if (!leave[slot.number - 1]) values.push_back({slot.pathKey, FirstLine(states[slot.number - 1].path)});
+    }
     for (const Slot& slot : kSlots) values.push_back({slot.flagKey, states[slot.number - 1].enabled ? "1" : "0"});
     profile::SaveProfileValues(file.Path(), kSettingsSection, values);
 }
@@ -68,7 +80,7 @@ SlotStates SlotSettings::Load() {
     shown_ = SlotStates{};
     if (usable_) {
         const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
-        if (lock.Held()) profile::RecoverInterruptedSave(path_);
+        if (lock.Held()) profile::RecoverInterruptedSave(path_, kSettingsSection);
         if (lock.Held() && SettingsFileReadable(path_)) {
             shown_ = ReadSlotStates(profile::IniFile(path_));
             fileSeen_ = true;
@@ -87,8 +99,10 @@ void SlotSettings::Save(const SlotStates& current) const {
     if (!usable_ || !lock.Held()) profile::RefuseWrite(path_);
     // A save of another copy ended half-way since the load: finished first,
     // so the file read below is whole.
-    profile::RecoverInterruptedSave(path_);
+    profile::RecoverInterruptedSave(path_, kSettingsSection);
     if (!fileSeen_ && !SettingsFileReadable(path_)) profile::RefuseWrite(path_);
     const profile::IniFile file(path_);
-    WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(ReadSlotStates(file), shown_, current));
+    const SlotStates stored = fileSeen_ ? shown_ : ReadSlotStates(file);
+    WriteSlotStates(file, fileSeen_ ? current : KeepUnseenValues(stored, shown_, current),
+                    PathsLeftAsTheyWere(stored, shown_, current));
 }

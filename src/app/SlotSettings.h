@@ -38,9 +38,18 @@ SlotStates KeepUnseenValues(const SlotStates& stored, const SlotStates& shown, c
 
 // Every slot's path, then every slot's flag; defaults where the file has none.
 SlotStates ReadSlotStates(const profile::IniFile& file);
+// A path that arrived as long as a read can give may have been cut: the
+// file holds more than the field was given.
+bool MayHaveArrivedCut(const std::string& path);
+
+// Slots whose path is not to be written: one the user left as it was shown
+// and whose value in the file (`stored`) arrived cut, so the file keeps it whole.
+using SlotMask = std::array<bool, kSlotCount>;
+SlotMask PathsLeftAsTheyWere(const SlotStates& stored, const SlotStates& shown, const SlotStates& current);
+
 // Every key every time, paths first, into a whole copy of the file that then
-// replaces it (see SafeProfileSave.h); stops at the first refused write.
-void WriteSlotStates(const profile::IniFile& file, const SlotStates& states);
+// replaces it (see SafeProfileSave.h), but the paths of `leave`.
+void WriteSlotStates(const profile::IniFile& file, const SlotStates& states, const SlotMask& leave = {});
 
 // One run's settings: loaded once at start, saved once at exit, both under
 // the lock that other copies of the program take for the same file.

@@ -5,7 +5,7 @@
 namespace profile {
 
 namespace {
-constexpr DWORD kValueBufferSize = 2048;
+constexpr DWORD kValueBufferSize = IniFile::kLongestValue + 1;
 }
 
 std::string IniFile::ReadString(const char* section, const char* key, const char* fallback) const {

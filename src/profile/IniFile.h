@@ -16,6 +16,7 @@ public:
     const std::string& Path() const { return path_; }
 
     // At most 2047 characters of a value arrive.
+    static constexpr std::size_t kLongestValue = 2047;
     std::string ReadString(const char* section, const char* key, const char* fallback) const;
     // The value read as ParseInteger reads it; the fallback when not a number.
     int ReadInteger(const char* section, const char* key, int fallback) const;

@@ -55,6 +55,23 @@ std::string FileKey(const std::string& path) {
     return identity.empty() ? file : "in." + identity + "." + base::FileNameOf(file, CP_ACP);
 }
 
+// The file's own index, where it exists: two folders can hold one file
+// (hard links), and copies that reach it through either take this lock too.
+std::string FileIndexKey(const std::string& path) {
+    const base::FileHandle object(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+    const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
+    if (!index) return {};
+    return "file." + Hex(static_cast<DWORD>(*index >> 32)) + Hex(static_cast<DWORD>(*index));
+}
+
+bool Take(base::KernelHandle& mutex, DWORD waitMilliseconds) {
+    const DWORD waited = ::WaitForSingleObject(mutex.get(), waitMilliseconds);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
+    mutex.reset();
+    return false;
+}
+
 }  // namespace
 
 std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath) {
@@ -85,12 +102,22 @@ SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::strin
         held_ = true;
         return;
     }
-    const DWORD waited = ::WaitForSingleObject(mutex_.get(), waitMilliseconds);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    if (!held_) mutex_.reset();
+    const DWORD started = ::GetTickCount();
+    held_ = Take(mutex_, waitMilliseconds);
+    // Always after the folder's lock, so two copies never wait for each other's.
+    const std::string fileKey = held_ ? FileIndexKey(path) : std::string();
+    if (fileKey.empty()) return;
+    fileMutex_.reset(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, fileKey).c_str()));
+    const DWORD spent = ::GetTickCount() - started;
+    if (fileMutex_ && !Take(fileMutex_, spent < waitMilliseconds ? waitMilliseconds - spent : 0)) {
+        ::ReleaseMutex(mutex_.get());
+        mutex_.reset();
+        held_ = false;
+    }
 }
 
 SettingsFileLock::~SettingsFileLock() {
+    if (fileMutex_ && held_) ::ReleaseMutex(fileMutex_.get());
     if (mutex_ && held_) ::ReleaseMutex(mutex_.get());
 }
 

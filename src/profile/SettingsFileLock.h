@@ -3,7 +3,9 @@
 // copy must not interleave with another copy's save. A named mutex, derived
 // from the index of the file's folder and the file's name (so that every
 // spelling of one file gives one name), is held around the whole load and
-// the whole save.
+// the whole save; where the file exists, a second one named from the file's
+// own index, so that two names of one file in two folders (hard links) take
+// one lock too.
 #pragma once
 
 #include <windows.h>
@@ -40,7 +42,8 @@ public:
     bool Held() const { return held_; }
 
 private:
-    base::KernelHandle mutex_;
+    base::KernelHandle mutex_;      // the folder's index and the file's name
+    base::KernelHandle fileMutex_;  // the file's own index, where the file exists
     bool held_ = false;
 };
 

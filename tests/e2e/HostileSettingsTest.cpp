@@ -338,7 +338,11 @@ std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, 
     std::vector<std::pair<std::string, std::string>> writes;
     for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("Edit" + Slot(n), slots[n - 1].path);
     for (int n = 1; n <= facts::kSlotCount; ++n) writes.emplace_back("check" + Slot(n), slots[n - 1].enabled ? "1" : "0");
-    std::erase_if(writes, [&](const auto& w) { return WholeSettingsValue(copy, w.first, "\x01") == w.second; });
+    // Nor is a path that arrived as long as a read gives (2047 characters,
+    // maybe cut) when the user left it: the file keeps it whole.
+    std::erase_if(writes, [&](const auto& w) {
+        return WholeSettingsValue(copy, w.first, "\x01") == w.second || (w.first[0] == 'E' && w.second.size() >= 2047);
+    });
     for (const auto& [key, value] : writes) ::WritePrivateProfileStringA("tools", key.c_str(), value.c_str(), copy.c_str());
     ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);
@@ -378,6 +382,24 @@ std::string CheckOne(const HostileFile& file) {
             if (IsChecked(controls.checkBoxes[n - 1]) != expected[n - 1].enabled)
                 problems += "CheckBox" + Slot(n) + (expected[n - 1].enabled ? " unticked" : " ticked") + " against the file\n";
         }
+    }
+
+    // A NUL byte (but in a UTF-16 file) ends what the profile functions read
+    // of its line: a rewrite would lose the rest, so the file is left as it
+    // is and the exit says so.
+    const bool utf16 = file.bytes.starts_with("\xFF\xFE") || file.bytes.starts_with("\xFE\xFF");
+    if (!utf16 && file.bytes.find('\0') != std::string::npos) {
+        if (!ClickCloseButton(session.Main())) return problems + "the close button was not clicked\n";
+        const HWND box = launcher->WaitForMessageBox();
+        if (!box) return problems + "no box for a file with a NUL byte\n" + session.Evidence("hostile-nul");
+        if (MessageBoxText(box) != "Unable to write to " + settings + ".")
+            problems += "the box says \"" + MessageBoxText(box) + "\"\n";
+        const std::vector<HWND> buttons = Children(box, "Button");
+        if (buttons.size() != 1) return problems + "the box has " + std::to_string(buttons.size()) + " buttons\n";
+        Click(buttons.front());
+        if (!launcher->WaitForExit()) return problems + "no exit after the box\n";
+        if (testing_support::ReadFileBytes(settings) != file.bytes) problems += "a file with a NUL byte was changed\n";
+        return problems;
     }
 
     if (!session.CloseByMessage()) {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RenamedLauncherInADeepFolder,
 
 // ---- what an earlier save left ----------------------------------------------
 
-TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemovesOnlyOurLeftovers) {
+TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemovesOnlyItsOwnHalfMadeCopy) {
     // The file half-written in place, the checked copy complete beside it.
     const std::string half = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\new\\b";
     const std::string whole = std::string(kUserFile).replace(std::string(kUserFile).find("C:\\kept"), 7, "C:\\new");
@@ -121,11 +121,11 @@ TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemo
     const std::string settings = session.SettingsPath();
     WriteFileBytes(settings, half);
     WriteFileBytes(settings + ".kstsav", whole);
-    // Ours: a copy half-made, and the temporary files of earlier versions.
-    const char* const kOurs[] = {"Options.ini.kstnew", "kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp"};
-    // Not ours, though alike.
-    const char* const kTheirs[] = {"kst.tmp", "kstnotes.tmp", "kst12345.tmp", "other.tmp", "Other.ini.kstnew"};
-    for (const char* name : kOurs) WriteFileBytes(session.Dir() / name, "ours");
+    // Ours: a copy half-made from the file as it is once the save is finished.
+    WriteFileBytes(settings + ".kstnew", whole);
+    // Not ours, though alike: no version of the launcher made them.
+    const char* const kTheirs[] = {"kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp", "kst.tmp", "kstnotes.tmp",
+                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew"};
     for (const char* name : kTheirs) WriteFileBytes(session.Dir() / name, "theirs");
 
     Launcher& launcher = session.Start();
@@ -137,7 +137,7 @@ TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemo
     EXPECT_FALSE(FileExists(settings + ".kstsav"));
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
-    for (const char* name : kOurs) EXPECT_FALSE(FileExists(session.Dir() / name)) << name;
+    EXPECT_FALSE(FileExists(settings + ".kstnew"));
     for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
 }
 

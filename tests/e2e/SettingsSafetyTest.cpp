@@ -444,3 +444,42 @@ TEST(LongLauncherPath, NoOtherFolderSettingsFileIsReadOrWrittenAndTheExitShowsTh
 }
 
 }  // namespace
+
+namespace {
+
+// ---- a value the load gives cut ---------------------------------------------------
+
+// A path arrives at most 2047 characters long; the file keeps the rest as
+// long as the user leaves the field as it was shown, whatever else changes.
+TEST(SettingsLongValue, APathThatArrivedCutStaysWholeInTheFileUnlessTheUserChangesIt) {
+    struct LongCase {
+        std::size_t length;
+        bool userChangesIt;
+    };
+    const LongCase kCases[] = {{2047, false}, {2048, false}, {5000, false}, {5000, true}};
+    for (const LongCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.userChangesIt ? " characters, changed" : " characters"));
+        std::string path = "C:\\";
+        while (path.size() < c.length) path += static_cast<char>('0' + path.size() % 10);
+        Session sandbox;
+        const std::string settings = sandbox.SettingsPath();
+        WriteFileBytes(settings, "[tools]\r\nEdit1=" + path + "\r\ncheck2=1\r\n");
+
+        Launcher& launcher = sandbox.Start();
+        const OptionsControls controls = FindOptionsControls(launcher);
+        ASSERT_EQ(controls.edits.size(), std::size_t{facts::kSlotCount}) << sandbox.Evidence("long value");
+        EXPECT_EQ(TextOf(controls.edits[0]), path.substr(0, 2047));
+        if (c.userChangesIt) {
+            ASSERT_TRUE(SetTextOf(controls.edits[0], path.substr(0, 2047) + "x"));
+        }
+        ASSERT_TRUE(SetTextOf(controls.edits[1], "C:\\other.exe"));  // something else the user changed
+
+        ASSERT_TRUE(sandbox.CloseByMessage()) << sandbox.Evidence("long value");
+        const std::string after = ReadFileBytes(settings);
+        EXPECT_TRUE(Contains(after, "Edit1=" + (c.userChangesIt ? path.substr(0, 2047) + "x" : path) + "\r\n"))
+            << after.size() << " bytes";
+        EXPECT_TRUE(Contains(after, "Edit2=C:\\other.exe\r\n"));
+    }
+}
+
+}  // namespace

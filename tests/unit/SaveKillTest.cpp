@@ -1,10 +1,12 @@
 // A save ended by force at a random moment, hundreds of times: whatever the
 // moment, the file afterwards (once the next load has finished what the
 // save left) is the old one or the new one, whole, and nothing else is left
-// beside it but a copy half-made, which the next save removes. Both ways of saving are killed: the replace of a plain file and
-// the in-place write of a file with a second name.
+// beside it but a copy half-made, which the next save removes. Every way of
+// saving is killed: the replace of a plain file, the in-place write of a file
+// with a second name, and the in-place write from a copy in the temporary
+// folder, where none can be made beside the file.
 //
-// KESTRUM_KILL_COUNT sets the number of kills (default 240, shared by four
+// KESTRUM_KILL_COUNT sets the number of kills (default 240, shared by six
 // files killed side by side); KESTRUM_KILL_SEED the random moments.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "../../src/profile/Recovery.h"
 #include "../../src/profile/SafeProfileSave.h"
+#include "../../src/profile/WorkingNames.h"
 #include "../common/Files.h"
 #include "../saver/SaverValues.h"
 
@@ -47,13 +51,15 @@ std::string UserFile() {
 
 struct Lane {
     const char* name;
-    bool secondName;  // a hard link: the save writes in place
+    bool secondName;     // a hard link: the save writes in place
+    bool nothingBeside;  // a folder of the user's has the copy's name: the copy goes to the temporary folder
 };
 
 TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     const unsigned long kills = EnvironmentNumber("KESTRUM_KILL_COUNT", 240);
     const auto seed = static_cast<std::uint32_t>(EnvironmentNumber("KESTRUM_KILL_SEED", 20241218));
-    const Lane kLanes[] = {{"replaced", false}, {"in place", true}, {"replaced", false}, {"in place", true}};
+    const Lane kLanes[] = {{"replaced", false, false}, {"in place", true, false}, {"from the temporary folder", false, true},
+                           {"replaced", false, false}, {"in place", true, false}, {"from the temporary folder", false, true}};
     const std::string saver = testing_support::ProgramFolder() + "saver.exe";
     ASSERT_TRUE(testing_support::FileExists(saver));
 
@@ -75,6 +81,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     std::mutex report;
     std::vector<std::string> failures;
     std::atomic<int> midSave = 0, done = 0;
+    std::vector<std::atomic<int>> laneMidSave(std::size(kLanes));
     const auto started = ::GetTickCount();
     std::vector<std::thread> threads;
     for (std::size_t l = 0; l < std::size(kLanes); ++l) {
@@ -84,7 +91,15 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
             const std::string file = dir / "Options.ini", other = dir / "other-name.ini";
             WriteFileBytes(file, first);
             if (lane.secondName) ::CreateHardLinkA(other.c_str(), file.c_str(), nullptr);
+            if (lane.nothingBeside) testing_support::MakeDirectory(file + ".kstnew");
             const std::vector<std::string> names = testing_support::FolderEntries(dir.Path());
+            const std::optional<profile::WorkingNames> temp =
+                profile::InTemporaryFolder(profile::InspectTarget(file));
+            const auto copyThere = [&] {
+                return lane.nothingBeside ? temp && (testing_support::FileExists(temp->made) ||
+                                                     testing_support::FileExists(temp->checked))
+                                          : testing_support::FolderEntries(dir.Path()) != names;
+            };
             std::mt19937 random(seed + static_cast<std::uint32_t>(l));
             std::uniform_int_distribution<DWORD> moment(0, 400);
             for (unsigned long k = l; k < kills; k += std::size(kLanes)) {
@@ -98,19 +113,25 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                     failures.push_back(std::string(lane.name) + ": the saver did not start");
                     return;
                 }
-                // The kill's moment is what the test varies; nothing to wait for.
+                // The kill's moment is what the test varies, counted from the
+                // first save under way: a start slowed by a loaded machine
+                // does not move the kills out of the saves.
+                for (const DWORD start = ::GetTickCount(); !copyThere() && ::GetTickCount() - start < 10000;) ::Sleep(1);
                 ::Sleep(moment(random));
                 ::TerminateProcess(process.hProcess, 9);
                 ::WaitForSingleObject(process.hProcess, 10000);
                 ::CloseHandle(process.hThread);
                 ::CloseHandle(process.hProcess);
 
-                if (testing_support::FolderEntries(dir.Path()) != names) ++midSave;
-                profile::RecoverInterruptedSave(file);  // what the next load does first
+                if (copyThere()) {
+                    ++midSave;
+                    ++laneMidSave[l];
+                }
+                profile::RecoverInterruptedSave(file, "tools");  // what the next load does first
                 ++done;
                 const std::string bytes = ReadFileBytes(file);
                 std::vector<std::string> left = testing_support::FolderEntries(dir.Path());
-                std::erase(left, "Options.ini.kstnew");  // the next save's to remove
+                if (!lane.nothingBeside) std::erase(left, "Options.ini.kstnew");  // the next save's to remove
                 std::string problem;
                 if (bytes != first && bytes != setA && bytes != setB)
                     problem = "the file is neither the old one nor a whole new one (" + std::to_string(bytes.size()) +
@@ -119,18 +140,28 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                     problem = "something was left beside the file";
                 else if (lane.secondName && ReadFileBytes(other) != bytes)
                     problem = "the file's second name holds something else";
+                else if (lane.nothingBeside && temp && testing_support::FileExists(temp->checked))
+                    problem = "the checked copy stayed in the temporary folder";
                 if (!problem.empty()) {
                     const std::lock_guard guard(report);
                     failures.push_back(std::string(lane.name) + ", kill " + std::to_string(k) + ": " + problem);
                     WriteFileBytes(file, first);  // go on from a known file
                 }
             }
+            if (temp) {
+                ::DeleteFileA(temp->made.c_str());
+                ::DeleteFileA(temp->checked.c_str());
+            }
         });
     }
     for (std::thread& t : threads) t.join();
     std::cout << "kills: " << done << " in " << (::GetTickCount() - started) / 1000.0 << " s, " << midSave
-              << " of them with a save's copy beside the file; " << failures.size() << " failed" << std::endl;
+              << " of them with a save's copy there (by lane:";
+    for (const std::atomic<int>& n : laneMidSave) std::cout << " " << n;
+    std::cout << "); " << failures.size() << " failed" << std::endl;
     for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
+    // A kill between two saves proves nothing: most must land inside one.
+    EXPECT_GE(midSave * 2, done) << "too few kills landed while a save was under way";
 }
 
 }  // namespace

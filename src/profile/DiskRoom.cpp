@@ -1,0 +1,27 @@
+#include "DiskRoom.h"
+
+namespace profile {
+
+std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return std::nullopt;
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    ULONGLONG cluster = 4096;
+    if (::GetDiskFreeSpaceA(folder.substr(0, 3).c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                            &clusters))
+        cluster = ULONGLONG{sectorsPerCluster} * bytesPerSector;
+    return available.QuadPart > cluster ? available.QuadPart - cluster : 0;
+}
+
+ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values) {
+    ULONGLONG bytes = std::string(section).size() + 4;
+    for (const ProfileValue& v : values) bytes += std::string(v.key).size() + v.value.size() + 3;
+    return 2 * bytes;
+}
+
+bool HasRoomFor(const std::string& folder, ULONGLONG bytes) {
+    const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
+    return !room || *room >= bytes;
+}
+
+}  // namespace profile

@@ -1,0 +1,143 @@
+#include "ProfileCheck.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "FileBytes.h"
+
+namespace profile {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+bool SameName(std::string_view a, const char* b) {
+    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b, -1) ==
+           CSTR_EQUAL;
+}
+
+bool IsWrittenKey(std::string_view key, const std::vector<ProfileValue>& values) {
+    for (const ProfileValue& v : values) {
+        if (SameName(key, v.key)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> EntriesOf(const ProfileView& view, std::size_t index, const char* section,
+                                     const std::vector<ProfileValue>& values) {
+    std::string entries(view.listSize, '\0');
+    const DWORD length = ::GetPrivateProfileSectionA(view.listed[index].c_str(), entries.data(), view.listSize,
+                                                     view.path.c_str());
+    if (length + 2 >= view.listSize) return std::nullopt;
+    const bool written = SameName(view.names[index], section);
+    std::string lines;
+    for (std::size_t e = 0; e < length; e += std::strlen(entries.data() + e) + 1) {
+        const std::string_view entry(entries.data() + e);
+        const std::size_t equals = entry.find('=');
+        const std::string_view key = Trimmed(entry.substr(0, equals));
+        if (written && IsWrittenKey(key, values)) continue;
+        lines += key;
+        if (equals != std::string_view::npos) lines.append("=").append(Trimmed(entry.substr(equals + 1)));
+        lines += '\n';
+    }
+    return lines;
+}
+
+}  // namespace
+
+void ForgetCachedProfile(const std::string& path) {
+    // The wide entry point: this is no value write.
+    std::vector<wchar_t> wide(path.size() + 1);
+    if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size())) > 0)
+        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide.data());
+}
+
+std::optional<ProfileView> ReadView(const std::string& path, const char* section,
+                                    const std::vector<ProfileValue>& values, bool whole) {
+    ForgetCachedProfile(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+        data.nFileSizeLow > kLargestWholeFile)
+        return std::nullopt;
+    ProfileView view;
+    view.path = path;
+    // No list the file gives can be longer than twice the file (one that
+    // the system reads as two bytes a character gives fewer).
+    view.listSize = 2 * data.nFileSizeLow + 4096;
+    std::string names(view.listSize, '\0');
+    const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), view.listSize, path.c_str());
+    if (namesLength + 2 >= view.listSize) return std::nullopt;
+    for (std::size_t at = 0; at < namesLength; at += std::strlen(names.data() + at) + 1) {
+        view.listed.emplace_back(names.data() + at);
+        view.names.emplace_back(Trimmed(view.listed.back()));
+    }
+    for (std::size_t i = 0; whole && i < view.names.size(); ++i) {
+        std::optional<std::string> entries = EntriesOf(view, i, section, values);
+        if (!entries) return std::nullopt;
+        view.entries.push_back(std::move(*entries));
+    }
+    return view;
+}
+
+// The profile functions may add to what they rewrite (keys of a section
+// without a name join the one above it), never take away: each section of
+// before is found again, in order. A file that was cut off has lost its
+// end: every section after the cut is gone from the names, and the one the
+// cut fell in is the last one left, so the entries of that last section
+// tell a whole file from a cut one.
+bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
+                const std::vector<ProfileValue>& values) {
+    const std::optional<ProfileView> after = ReadView(path, section, values, false);
+    if (!after) return false;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < before.names.size(); ++i, ++next) {
+        while (next < after->names.size() && after->names[next] != before.names[i]) ++next;
+        if (next == after->names.size()) return false;
+        if (next + 1 == after->names.size()) {
+            const std::optional<std::string> was = EntriesOf(before, i, section, values);
+            const std::optional<std::string> is = EntriesOf(*after, next, section, values);
+            if (!was || !is || !is->starts_with(*was)) return false;
+        }
+    }
+    for (const ProfileValue& v : values) {
+        std::string read(v.value.size() + 2, '\0');
+        read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
+                                               path.c_str()));
+        if (read != v.value && read != ProfileReadBack(v.value)) return false;
+    }
+    return true;
+}
+
+bool SameButForValues(const std::string& file, const std::string& copy, const char* section,
+                      const std::vector<ProfileValue>& values) {
+    const std::optional<ProfileView> a = ReadView(file, section, values, true);
+    const std::optional<ProfileView> b = ReadView(copy, section, values, true);
+    return a && b && a->names == b->names && a->entries == b->entries;
+}
+
+bool ReadsWhole(const std::string& bytes) {
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    return utf16 || bytes.find('\0') == std::string::npos;
+}
+
+bool HasSection(const std::string& path, const char* section) {
+    const std::optional<ProfileView> view = ReadView(path, section, std::vector<ProfileValue>(), false);
+    if (!view) return false;
+    for (const std::string& name : view->names) {
+        if (SameName(name, section)) return true;
+    }
+    return false;
+}
+
+bool AlreadyHolds(const std::string& file, const char* section, const ProfileValue& v) {
+    std::string read(v.value.size() + 2, '\0');
+    read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
+                                           file.c_str()));
+    return read == v.value;
+}
+
+}  // namespace profile

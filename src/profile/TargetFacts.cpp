@@ -1,0 +1,86 @@
+#include "TargetFacts.h"
+
+#include "../base/Handles.h"
+#include "../base/Paths.h"
+#include "OpenFileFacts.h"
+#include "WorkingNames.h"
+
+namespace profile {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens for its facts only: no sharing of another program's is in the way.
+base::FileHandle OpenForFacts(const std::string& path) {
+    return base::FileHandle(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+Target InspectTarget(const std::string& path) {
+    Target t;
+    t.file = path;
+    t.fits = FitsWithWorkingNames(path);
+    if (!t.fits) return t;
+    const base::FileHandle file = OpenForFacts(path);
+    if (!file) {
+        // Something there that cannot be opened even for its facts is never written.
+        t.exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return t;
+    }
+    t.exists = true;
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
+        return t;
+    t.opened = true;
+    t.attributes = basic.FileAttributes;
+    t.plainFile = !standard.Directory;
+    t.readOnly = basic.FileAttributes & FILE_ATTRIBUTE_READONLY;
+    t.links = standard.NumberOfLinks;
+    t.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+    t.lastWrite.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    t.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    t.index = FileIndexOf(file.get());
+
+    // A link whose target cannot be named whole is not written through a
+    // name of our own making: cut, that name would be another file's.
+    const std::string final = FinalPathOf(file.get());
+    if (final.empty() || !FitsWithWorkingNames(final)) {
+        t.fits = false;
+        return t;
+    }
+    // The system's answer is used only when it leads back to this file: a
+    // drive letter gone since, for one, names nothing or something else.
+    if (t.index) {
+        const base::FileHandle again = OpenForFacts(final);
+        if (again && FileIndexOf(again.get()) == t.index) {
+            t.file = final;
+            t.sameFile = true;
+        }
+    }
+    return t;
+}
+
+bool IsPlainFileOfItsOwn(const std::string& path) {
+    const Target t = InspectTarget(path);
+    if (!t.opened || !t.plainFile || t.links != 1) return false;
+    // The file's own path against its folder's, both as the system names
+    // them now (a drive letter the system still gives after it was removed
+    // is in both).
+    const std::string folder = base::DirectoryOf(path, CP_ACP);
+    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(folder.empty() ? "." : folder);
+    const std::string final = file ? FinalPathOf(file.get()) : std::string();
+    std::string own = opened ? FinalPathOf(opened.get()) : std::string();
+    if (final.empty() || own.empty()) return false;
+    if (own.back() != '\\') own += '\\';
+    own += base::FileNameOf(path, CP_ACP);
+    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, own.c_str(), -1, final.c_str(), -1) == CSTR_EQUAL;
+}
+
+}  // namespace profile

@@ -18,6 +18,7 @@
 #include "../../src/profile/SettingsFileLock.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
+#include "SaveTestSupport.h"
 
 namespace {
 
@@ -37,21 +38,10 @@ std::string Profile(const std::string& file, const char* key) {
     return std::string(value, length);
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {
-        if (condition()) return true;
-    }
-    return condition();
-}
+using save_test::WaitFor;
 
-// The message of the save's error, or "" when it saved.
 std::string SaveError(const std::string& path, const std::vector<profile::ProfileValue>& values = kValues) {
-    try {
-        profile::SaveProfileValues(path, "tools", values);
-        return {};
-    } catch (const base::Error& error) {
-        return error.what();
-    }
+    return save_test::SaveErrorOf(path, values);
 }
 
 // ---- 1. every name the save builds fits whole, or nothing is written --------

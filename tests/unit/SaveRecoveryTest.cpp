@@ -20,6 +20,7 @@
 #include "../../src/profile/SettingsFileLock.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
+#include "SaveTestSupport.h"
 
 namespace {
 
@@ -33,21 +34,10 @@ const char kUserFile[] = "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=old.exe\r\n
 const char kCopy[] = "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.exe\r\n";
 const std::vector<profile::ProfileValue> kValues = {{"Edit1", "new.exe"}, {"check1", "0"}};
 
-bool WaitFor(const std::function<bool()>& condition) {
-    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {
-        if (condition()) return true;
-    }
-    return condition();
-}
+using save_test::WaitFor;
 
-// The message of whatever the save raised, or "" when it saved.
 std::string SaveError(const std::string& path, const std::vector<profile::ProfileValue>& values = kValues) {
-    try {
-        profile::SaveProfileValues(path, "tools", values);
-        return {};
-    } catch (const std::exception& error) {
-        return error.what();
-    }
+    return save_test::SaveErrorOf(path, values);
 }
 
 ULONGLONG Now() {

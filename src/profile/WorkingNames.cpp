@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../base/Paths.h"
+#include "IntegerText.h"
 
 namespace profile {
 
@@ -11,12 +12,6 @@ namespace {
 constexpr char kCopySuffix[] = ".kstnew";
 constexpr char kCheckedCopySuffix[] = ".kstsav";
 static_assert(sizeof kCopySuffix == sizeof kCheckedCopySuffix);
-
-std::string Hex(ULONGLONG value) {
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
-    return hex;
-}
 
 }  // namespace
 
@@ -31,7 +26,7 @@ std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
     char folder[MAX_PATH + 1];
     const DWORD length = ::GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) return std::nullopt;
-    const std::string base = std::string(folder, length) + "kst" + Hex(*target.index) + "." +
+    const std::string base = std::string(folder, length) + "kst" + HexDigits(*target.index) + "." +
                              base::FileNameOf(target.file, CP_ACP);
     if (!FitsWithWorkingNames(base)) return std::nullopt;
     return WorkingNames{base + kCopySuffix, base + kCheckedCopySuffix, false};

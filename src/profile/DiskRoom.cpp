@@ -1,5 +1,7 @@
 #include "DiskRoom.h"
 
+#include "../base/Paths.h"
+
 namespace profile {
 
 std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
@@ -19,8 +21,8 @@ ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values) {
     return 2 * bytes;
 }
 
-bool HasRoomFor(const std::string& folder, ULONGLONG bytes) {
-    const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
+bool HasRoomBeside(const std::string& path, ULONGLONG bytes) {
+    const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(base::FolderToOpen(path, CP_ACP));
     return !room || *room >= bytes;
 }
 

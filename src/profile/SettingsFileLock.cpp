@@ -44,8 +44,7 @@ std::string FileKey(const std::string& path) {
     if (object) {
         if (const std::string final = FinalPathOf(object.get()); !final.empty()) file = final;
     }
-    const std::string folder = base::DirectoryOf(file, CP_ACP);
-    const std::string identity = IdentityOf(folder.empty() ? "." : folder);
+    const std::string identity = IdentityOf(base::FolderToOpen(file, CP_ACP));
     return identity.empty() ? file : "in." + identity + "." + base::FileNameOf(file, CP_ACP);
 }
 

@@ -73,8 +73,7 @@ bool IsPlainFileOfItsOwn(const std::string& path) {
     // The file's own path against its folder's, both as the system names
     // them now (a drive letter the system still gives after it was removed
     // is in both).
-    const std::string folder = base::DirectoryOf(path, CP_ACP);
-    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(folder.empty() ? "." : folder);
+    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(base::FolderToOpen(path, CP_ACP));
     const std::string final = file ? FinalPathOf(file.get()) : std::string();
     std::string own = opened ? FinalPathOf(opened.get()) : std::string();
     if (final.empty() || own.empty()) return false;

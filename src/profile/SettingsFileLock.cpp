@@ -45,7 +45,10 @@ std::string FileKey(const std::string& path) {
         if (const std::string final = FinalPathOf(object.get()); !final.empty()) file = final;
     }
     const std::string identity = IdentityOf(base::FolderToOpen(file, CP_ACP));
-    return identity.empty() ? file : "in." + identity + "." + base::FileNameOf(file, CP_ACP);
+    if (identity.empty()) return file;
+    std::string key = "in.";
+    key.append(identity).append(".").append(base::FileNameOf(file, CP_ACP));
+    return key;
 }
 
 // The file's own index, where it exists: two folders can hold one file
@@ -79,9 +82,10 @@ std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath
         std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
         for (const char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         // The end of the path stays readable after the digest.
-        name = HexDigits(digest) + "." + name.substr(name.size() - (room - 17));
+        name.replace(0, name.size() - (room - 17), HexDigits(digest).append("."));
     }
-    return std::string(prefix) + name;
+    name.insert(0, prefix);
+    return name;
 }
 
 SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds)

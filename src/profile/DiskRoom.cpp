@@ -1,5 +1,7 @@
 #include "DiskRoom.h"
 
+#include <cstring>
+
 #include "../base/Paths.h"
 
 namespace profile {
@@ -16,8 +18,8 @@ std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
 }
 
 ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values) {
-    ULONGLONG bytes = std::string(section).size() + 4;
-    for (const ProfileValue& v : values) bytes += std::string(v.key).size() + v.value.size() + 3;
+    ULONGLONG bytes = std::strlen(section) + 4;
+    for (const ProfileValue& v : values) bytes += std::strlen(v.key) + v.value.size() + 3;
     return 2 * bytes;
 }
 

@@ -74,8 +74,9 @@ bool IsPlainFileOfItsOwn(const std::string& path) {
     // them now (a drive letter the system still gives after it was removed
     // is in both).
     const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(base::FolderToOpen(path, CP_ACP));
-    const std::string final = file ? FinalPathOf(file.get()) : std::string();
-    std::string own = opened ? FinalPathOf(opened.get()) : std::string();
+    if (!file || !opened) return false;
+    const std::string final = FinalPathOf(file.get());
+    std::string own = FinalPathOf(opened.get());
     if (final.empty() || own.empty()) return false;
     if (own.back() != '\\') own += '\\';
     own += base::FileNameOf(path, CP_ACP);

@@ -81,9 +81,11 @@ std::optional<ProfileView> ReadView(const std::string& path, const char* section
     std::string names(view.listSize, '\0');
     const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), view.listSize, path.c_str());
     if (namesLength + 2 >= view.listSize) return std::nullopt;
+    // The names go in as strings made here, as the entries do, so the
+    // three lists share one growth path instead of one each.
     for (std::size_t at = 0; at < namesLength; at += std::strlen(names.data() + at) + 1) {
-        view.listed.emplace_back(names.data() + at);
-        view.names.emplace_back(Trimmed(view.listed.back()));
+        view.listed.push_back(std::string(names.data() + at));
+        view.names.push_back(std::string(Trimmed(view.listed.back())));
     }
     for (std::size_t i = 0; whole && i < view.names.size(); ++i) {
         std::optional<std::string> entries = EntriesOf(view, i, section, values);

@@ -42,7 +42,7 @@ std::string FileKey(const std::string& path) {
     const base::FileHandle object(::CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (object) {
-        if (const std::string final = FinalPathOf(object.get()); !final.empty()) file = final;
+        if (std::string final = FinalPathOf(object.get()); !final.empty()) file = std::move(final);
     }
     const std::string identity = IdentityOf(base::FolderToOpen(file, CP_ACP));
     if (identity.empty()) return file;

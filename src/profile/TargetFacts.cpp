@@ -50,7 +50,7 @@ Target InspectTarget(const std::string& path) {
 
     // A link whose target cannot be named whole is not written through a
     // name of our own making: cut, that name would be another file's.
-    const std::string final = FinalPathOf(file.get());
+    std::string final = FinalPathOf(file.get());
     if (final.empty() || !FitsWithWorkingNames(final)) {
         t.fits = false;
         return t;
@@ -60,7 +60,7 @@ Target InspectTarget(const std::string& path) {
     if (t.index) {
         const base::FileHandle again = OpenForFacts(final);
         if (again && FileIndexOf(again.get()) == t.index) {
-            t.file = final;
+            t.file = std::move(final);
             t.sameFile = true;
         }
     }

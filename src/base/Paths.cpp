@@ -24,6 +24,11 @@ std::string DirectoryOf(std::string_view path, UINT codePage) {
     return std::string(path.substr(0, FolderLength(path, codePage)));
 }
 
+std::string FolderToOpen(std::string_view path, UINT codePage) {
+    const std::size_t length = FolderLength(path, codePage);
+    return length ? std::string(path.substr(0, length)) : std::string(".");
+}
+
 std::string FileNameOf(std::string_view path, UINT codePage) {
     return std::string(path.substr(FolderLength(path, codePage)));
 }

@@ -13,6 +13,10 @@ namespace base {
 // ':'. In a double-byte code page a trail byte never counts as a separator.
 std::string DirectoryOf(std::string_view path, UINT codePage);
 
+// The folder part as a name the file functions open: "." for a path that
+// has none (a bare file name, in the current folder).
+std::string FolderToOpen(std::string_view path, UINT codePage);
+
 // The file-name part of a path: what follows the folder part.
 std::string FileNameOf(std::string_view path, UINT codePage);
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "../base/Paths.h"
 #include "DiskRoom.h"
 #include "FileBytes.h"
 #include "ProfileCheck.h"
@@ -25,7 +24,7 @@ void WriteInPlace(const std::string& shownPath, const Target& target, OwnFile& c
     const std::optional<std::string> old = ReadBytes(target.file);
     if (!bytes || !old) RefuseWrite(shownPath);
     if (bytes->size() > old->size() &&
-        !HasRoomFor(base::DirectoryOf(target.file, CP_ACP), bytes->size() - old->size()))
+        !HasRoomBeside(target.file, bytes->size() - old->size()))
         RefuseWrite(shownPath);
     const InPlace result = WriteBytesInPlace(target.file, *bytes);
     ForgetCachedProfile(target.file);
@@ -45,7 +44,7 @@ void TakeOnKeptAttributes(const std::string& copy, const Target& target) {
 
 bool SaveThroughCopy(const std::string& shownPath, const Target& target, const WorkingNames& names, bool replace,
                      const char* section, const std::vector<ProfileValue>& values) {
-    if (!HasRoomFor(base::DirectoryOf(names.made, CP_ACP), target.size + Growth(section, values))) return false;
+    if (!HasRoomBeside(names.made, target.size + Growth(section, values))) return false;
     // The file stays as it is while the copy is made: its sections are read
     // only where the check needs them.
     const std::optional<ProfileView> before = ReadView(target.file, section, values, false);

@@ -1,5 +1,9 @@
 #include "DiskRoom.h"
 
+#include <cstring>
+
+#include "../base/Paths.h"
+
 namespace profile {
 
 std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
@@ -14,13 +18,13 @@ std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
 }
 
 ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values) {
-    ULONGLONG bytes = std::string(section).size() + 4;
-    for (const ProfileValue& v : values) bytes += std::string(v.key).size() + v.value.size() + 3;
+    ULONGLONG bytes = std::strlen(section) + 4;
+    for (const ProfileValue& v : values) bytes += std::strlen(v.key) + v.value.size() + 3;
     return 2 * bytes;
 }
 
-bool HasRoomFor(const std::string& folder, ULONGLONG bytes) {
-    const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(folder.empty() ? "." : folder);
+bool HasRoomBeside(const std::string& path, ULONGLONG bytes) {
+    const std::optional<ULONGLONG> room = FreeBytesBeyondOneCluster(base::FolderToOpen(path, CP_ACP));
     return !room || *room >= bytes;
 }
 

@@ -21,8 +21,8 @@ std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder);
 // and as much again for a file the system rewrites in two bytes a character.
 ULONGLONG Growth(const char* section, const std::vector<ProfileValue>& values);
 
-// Whether the folder's disk has room for `bytes` more; true when the system
-// cannot tell (the write itself is then checked).
-bool HasRoomFor(const std::string& folder, ULONGLONG bytes);
+// Whether the disk of the folder that holds `path` has room for `bytes`
+// more; true when the system cannot tell (the write itself is then checked).
+bool HasRoomBeside(const std::string& path, ULONGLONG bytes);
 
 }  // namespace profile

@@ -10,6 +10,12 @@ namespace {
 // another program holds open for writing can be read and written too.
 constexpr DWORD kProfileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The file that is there, opened with the profile functions' sharing.
+base::FileHandle OpenShared(const std::string& path, DWORD access) {
+    return base::FileHandle(
+        ::CreateFileA(path.c_str(), access, kProfileSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 // Exactly `size` bytes from the file's position, or nothing.
 std::optional<std::string> ReadExactly(HANDLE file, ULONGLONG size) {
     std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
@@ -28,8 +34,7 @@ std::optional<std::string> ReadExactly(HANDLE file, ULONGLONG size) {
 }  // namespace
 
 std::optional<std::string> ReadBytes(const std::string& path) {
-    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, kProfileSharing, nullptr, OPEN_EXISTING,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    const base::FileHandle file = OpenShared(path, GENERIC_READ);
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file.get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kLargestWholeFile)
         return std::nullopt;
@@ -37,8 +42,7 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 }
 
 InPlace WriteBytesInPlace(const std::string& path, const std::string& bytes) {
-    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kProfileSharing, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const base::FileHandle file = OpenShared(path, GENERIC_READ | GENERIC_WRITE);
     if (!file) return InPlace::NotOpened;
     DWORD written = 0;
     if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -58,8 +62,7 @@ bool CreateWithBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool Flush(const std::string& path, const FILETIME* lastWrite) {
-    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, kProfileSharing, nullptr, OPEN_EXISTING,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    const base::FileHandle file = OpenShared(path, GENERIC_WRITE);
     return file && (!lastWrite || ::SetFileTime(file.get(), nullptr, nullptr, lastWrite)) &&
            ::FlushFileBuffers(file.get());
 }

@@ -59,4 +59,10 @@ std::optional<std::int32_t> ParseInteger(std::string_view input) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string HexDigits(std::uint64_t value) {
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
+    return hex;
+}
+
 }  // namespace profile

@@ -10,10 +10,10 @@ std::string FinalPathOf(HANDLE object) {
     const DWORD length = ::GetFinalPathNameByHandleA(object, final, sizeof final, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= sizeof final) return {};
     std::string name(final, length);
-    if (name.rfind("\\\\?\\UNC\\", 0) == 0) {
-        name = "\\\\" + name.substr(8);
-    } else if (name.rfind("\\\\?\\", 0) == 0) {
-        name = name.substr(4);
+    if (name.starts_with("\\\\?\\UNC\\")) {
+        name.replace(0, 8, "\\\\");
+    } else if (name.starts_with("\\\\?\\")) {
+        name.erase(0, 4);
     }
     return name.size() < MAX_PATH ? name : std::string();
 }

@@ -27,6 +27,16 @@ bool IsWrittenKey(std::string_view key, const std::vector<ProfileValue>& values)
     return false;
 }
 
+// The key's value as a profile read gives it back, read with room for one
+// character more than `v` holds (so a longer value reads as different);
+// "\x01" when the key is not there.
+std::string ReadBack(const std::string& file, const char* section, const ProfileValue& v) {
+    std::string read(v.value.size() + 2, '\0');
+    read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
+                                           file.c_str()));
+    return read;
+}
+
 std::optional<std::string> EntriesOf(const ProfileView& view, std::size_t index, const char* section,
                                      const std::vector<ProfileValue>& values) {
     std::string entries(view.listSize, '\0');
@@ -71,9 +81,11 @@ std::optional<ProfileView> ReadView(const std::string& path, const char* section
     std::string names(view.listSize, '\0');
     const DWORD namesLength = ::GetPrivateProfileSectionNamesA(names.data(), view.listSize, path.c_str());
     if (namesLength + 2 >= view.listSize) return std::nullopt;
+    // The names go in as strings made here, as the entries do, so the
+    // three lists share one growth path instead of one each.
     for (std::size_t at = 0; at < namesLength; at += std::strlen(names.data() + at) + 1) {
-        view.listed.emplace_back(names.data() + at);
-        view.names.emplace_back(Trimmed(view.listed.back()));
+        view.listed.push_back(std::string(names.data() + at));
+        view.names.push_back(std::string(Trimmed(view.listed.back())));
     }
     for (std::size_t i = 0; whole && i < view.names.size(); ++i) {
         std::optional<std::string> entries = EntriesOf(view, i, section, values);
@@ -104,9 +116,7 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
         }
     }
     for (const ProfileValue& v : values) {
-        std::string read(v.value.size() + 2, '\0');
-        read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
-                                               path.c_str()));
+        const std::string read = ReadBack(path, section, v);
         if (read != v.value && read != ProfileReadBack(v.value)) return false;
     }
     return true;
@@ -134,10 +144,7 @@ bool HasSection(const std::string& path, const char* section) {
 }
 
 bool AlreadyHolds(const std::string& file, const char* section, const ProfileValue& v) {
-    std::string read(v.value.size() + 2, '\0');
-    read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
-                                           file.c_str()));
-    return read == v.value;
+    return ReadBack(file, section, v) == v.value;
 }
 
 }  // namespace profile

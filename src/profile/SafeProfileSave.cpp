@@ -50,9 +50,11 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // A value the file gives back already is not written again: rewritten
     // through the system's code page, a value the user never touched that
     // the code page cannot spell would come back changed.
+    // Each copy goes in as a new value, the way the callers' values do, so
+    // the list grows through the one instantiation the program has.
     std::vector<ProfileValue> changed;
     for (const ProfileValue& v : values) {
-        if (!AlreadyHolds(target.file, section, v)) changed.push_back(v);
+        if (!AlreadyHolds(target.file, section, v)) changed.push_back({v.key, v.value});
     }
     if (changed.empty()) {
         madeHere.Keep();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "../base/Paths.h"
+#include "IntegerText.h"
 #include "OpenFileFacts.h"
 
 namespace profile {
@@ -18,13 +19,6 @@ std::string FullPath(const std::string& path) {
     return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
 }
 
-std::string Hex(DWORD value) {
-    char hex[9];
-    for (int i = 7; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
-    hex[8] = '\0';
-    return hex;
-}
-
 // The index of a folder on its volume, links followed; empty when the
 // system cannot tell. The volume's serial number is left out: Wine gives
 // one folder another serial once a second drive letter reaches it. Two
@@ -35,7 +29,7 @@ std::string IdentityOf(const std::string& folder) {
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
     if (!index) return {};
-    return Hex(static_cast<DWORD>(*index >> 32)) + Hex(static_cast<DWORD>(*index));
+    return HexDigits(*index);
 }
 
 // One name for one file however it is reached (a link to it or to its
@@ -48,11 +42,13 @@ std::string FileKey(const std::string& path) {
     const base::FileHandle object(::CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (object) {
-        if (const std::string final = FinalPathOf(object.get()); !final.empty()) file = final;
+        if (std::string final = FinalPathOf(object.get()); !final.empty()) file = std::move(final);
     }
-    const std::string folder = base::DirectoryOf(file, CP_ACP);
-    const std::string identity = IdentityOf(folder.empty() ? "." : folder);
-    return identity.empty() ? file : "in." + identity + "." + base::FileNameOf(file, CP_ACP);
+    const std::string identity = IdentityOf(base::FolderToOpen(file, CP_ACP));
+    if (identity.empty()) return file;
+    std::string key = "in.";
+    key.append(identity).append(".").append(base::FileNameOf(file, CP_ACP));
+    return key;
 }
 
 // The file's own index, where it exists: two folders can hold one file
@@ -62,7 +58,7 @@ std::string FileIndexKey(const std::string& path) {
                                                 nullptr, OPEN_EXISTING, 0, nullptr));
     const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
     if (!index) return {};
-    return "file." + Hex(static_cast<DWORD>(*index >> 32)) + Hex(static_cast<DWORD>(*index));
+    return "file." + HexDigits(*index);
 }
 
 bool Take(base::KernelHandle& mutex, DWORD waitMilliseconds) {
@@ -85,13 +81,11 @@ std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath
     if (name.size() > room) {
         std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
         for (const char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        char hex[17];
-        for (int i = 15; i >= 0; --i, digest >>= 4) hex[i] = "0123456789abcdef"[digest & 15];
-        hex[16] = '\0';
         // The end of the path stays readable after the digest.
-        name = std::string(hex) + "." + name.substr(name.size() - (room - 17));
+        name.replace(0, name.size() - (room - 17), HexDigits(digest).append("."));
     }
-    return std::string(prefix) + name;
+    name.insert(0, prefix);
+    return name;
 }
 
 SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds)

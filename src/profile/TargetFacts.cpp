@@ -50,7 +50,7 @@ Target InspectTarget(const std::string& path) {
 
     // A link whose target cannot be named whole is not written through a
     // name of our own making: cut, that name would be another file's.
-    const std::string final = FinalPathOf(file.get());
+    std::string final = FinalPathOf(file.get());
     if (final.empty() || !FitsWithWorkingNames(final)) {
         t.fits = false;
         return t;
@@ -60,7 +60,7 @@ Target InspectTarget(const std::string& path) {
     if (t.index) {
         const base::FileHandle again = OpenForFacts(final);
         if (again && FileIndexOf(again.get()) == t.index) {
-            t.file = final;
+            t.file = std::move(final);
             t.sameFile = true;
         }
     }
@@ -73,10 +73,10 @@ bool IsPlainFileOfItsOwn(const std::string& path) {
     // The file's own path against its folder's, both as the system names
     // them now (a drive letter the system still gives after it was removed
     // is in both).
-    const std::string folder = base::DirectoryOf(path, CP_ACP);
-    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(folder.empty() ? "." : folder);
-    const std::string final = file ? FinalPathOf(file.get()) : std::string();
-    std::string own = opened ? FinalPathOf(opened.get()) : std::string();
+    const base::FileHandle file = OpenForFacts(path), opened = OpenForFacts(base::FolderToOpen(path, CP_ACP));
+    if (!file || !opened) return false;
+    const std::string final = FinalPathOf(file.get());
+    std::string own = FinalPathOf(opened.get());
     if (final.empty() || own.empty()) return false;
     if (own.back() != '\\') own += '\\';
     own += base::FileNameOf(path, CP_ACP);

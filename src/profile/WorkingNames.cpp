@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../base/Paths.h"
+#include "IntegerText.h"
 
 namespace profile {
 
@@ -12,10 +13,9 @@ constexpr char kCopySuffix[] = ".kstnew";
 constexpr char kCheckedCopySuffix[] = ".kstsav";
 static_assert(sizeof kCopySuffix == sizeof kCheckedCopySuffix);
 
-std::string Hex(ULONGLONG value) {
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
-    return hex;
+// The two names made from one path.
+WorkingNames NamesFrom(const std::string& base, bool besideFile) {
+    return {base + kCopySuffix, base + kCheckedCopySuffix, besideFile};
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ std::string Hex(ULONGLONG value) {
 bool FitsWithWorkingNames(const std::string& path) { return path.size() + sizeof kCopySuffix - 1 < MAX_PATH; }
 
 WorkingNames BesideFile(const Target& target) {
-    return {target.file + kCopySuffix, target.file + kCheckedCopySuffix, true};
+    return NamesFrom(target.file, true);
 }
 
 std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
@@ -31,10 +31,10 @@ std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
     char folder[MAX_PATH + 1];
     const DWORD length = ::GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) return std::nullopt;
-    const std::string base = std::string(folder, length) + "kst" + Hex(*target.index) + "." +
-                             base::FileNameOf(target.file, CP_ACP);
+    std::string base(folder, length);
+    base.append("kst").append(HexDigits(*target.index)).append(".").append(base::FileNameOf(target.file, CP_ACP));
     if (!FitsWithWorkingNames(base)) return std::nullopt;
-    return WorkingNames{base + kCopySuffix, base + kCheckedCopySuffix, false};
+    return NamesFrom(base, false);
 }
 
 }  // namespace profile

@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace winui {
 
@@ -16,19 +16,21 @@ inline constexpr UINT kFormCodePage = 1251;
 
 // A Unicode text as the wide functions take it, null-terminated. Not
 // std::wstring: the library keeps that one's code out of line, in a member
-// the executable would link whole.
+// the executable would link whole. Its units are a vector's, not an array
+// of new[]: that one's length check links the library's own throw code.
 class Wide {
 public:
     // `size` null units, to be written and then cut to what was written.
-    explicit Wide(std::size_t size) : units_(new wchar_t[size + 1]()), capacity_(size), size_(size) {}
-    const wchar_t* c_str() const { return units_.get(); }
-    wchar_t* data() { return units_.get(); }
+    explicit Wide(std::size_t size) : units_(size + 1), size_(size) {}
+    const wchar_t* c_str() const { return units_.data(); }
+    wchar_t* data() { return units_.data(); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     wchar_t operator[](std::size_t i) const { return units_[i]; }
     // No larger than it was made.
     void resize(std::size_t size) {
-        size_ = size < capacity_ ? size : capacity_;
+        const std::size_t capacity = units_.size() - 1;
+        size_ = size < capacity ? size : capacity;
         units_[size_] = L'\0';
     }
     bool operator==(const Wide& other) const {
@@ -40,8 +42,7 @@ public:
     }
 
 private:
-    std::unique_ptr<wchar_t[]> units_;
-    std::size_t capacity_;
+    std::vector<wchar_t> units_;
     std::size_t size_;
 };
 

@@ -25,6 +25,15 @@
 
 namespace winui {
 
+// A window object's HandleMessage, called through a plain function.
+using MessageHandler = LRESULT (*)(void* object, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs `handle` on the object inside the error boundary; the part of every
+// window procedure that does not depend on the object's type, out of line
+// so the error handling is made once.
+LRESULT HandleGuarded(const FormHost& host, HWND window, void* object, MessageHandler handle, UINT message,
+                      WPARAM wParam, LPARAM lParam) noexcept;
+
 template <typename T>
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     static_assert(noexcept(std::declval<T&>().WindowCreated(window)) && noexcept(std::declval<T&>().WindowGone()));
@@ -40,17 +49,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         object->WindowGone();
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    return Guarded(object->Host(), [&] {
-        if (message != WM_PAINT) return object->HandleMessage(message, wParam, lParam);
-        // A paint that failed leaves the window valid before the error box
-        // shows: the box's own message loop would paint it again, and fail again.
-        try {
-            return object->HandleMessage(message, wParam, lParam);
-        } catch (...) {
-            ::ValidateRect(window, nullptr);
-            throw;
-        }
-    });
+    const MessageHandler handle = [](void* target, UINT m, WPARAM w, LPARAM l) {
+        return static_cast<T*>(target)->HandleMessage(m, w, l);
+    };
+    return HandleGuarded(object->Host(), window, object, handle, message, wParam, lParam);
 }
 
 // Registers a window class; a class this program registered before (a second

@@ -33,7 +33,11 @@ events() {
         /utimensat\(/ && index($0, d ".kstnew>") { ev("stamp"); next }
         /f(data)?sync\(/ && index($0, d ".kstnew>") { ev("sync-copy"); next }
         /rename/ && index($0, d ".kstnew\"") && index($0, d ".kstsav\"") { ev("rename-checked"); next }
-        /rename/ && index($0, d ".kstnew\"") && index($0, d "\")") { ev("rename-over"); print out; exit }
+        # A call that another process interrupts is shown cut after its
+        # arguments ("<unfinished ...>") and resumed on a line of its own.
+        /rename/ && index($0, d ".kstnew\"") && (index($0, d "\")") || index($0, d "\" <unfinished")) {
+            ev("rename-over"); print out; exit
+        }
         /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, d ">") { ev("write-file"); next }
         /f(data)?sync\(/ && index($0, d ">") { ev("sync-file"); next }
         /unlink/ && index($0, d ".kstsav\"") { ev("unlink-checked"); print out; exit }

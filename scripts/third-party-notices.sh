@@ -87,6 +87,21 @@ mingw_copyright=$(copyright mingw)
 gcc_packages=$(described gcc)
 mingw_packages=$(described mingw)
 
+# with_list FILE FIRST: the paragraph that begins with the line matching
+# FIRST and the indented list (" - ...") that follows it after a blank line.
+with_list() {
+    local text
+    text=$(awk -v first="$2" '
+        !on && $0 ~ first { on = 1 }
+        !on { next }
+        $0 == "" { if (listed) exit; blank = 1; next }
+        blank && !/^ / { exit }
+        blank { print ""; blank = 0; listed = 1 }
+        { print }' "$1")
+    printf '%s\n' "$text" | grep -q '^ - ' || fail "no list after /$2/ in $1"
+    printf '%s\n' "$text"
+}
+
 # between FILE FIRST LAST: the lines from the one matching FIRST up to the
 # one before the first after it matching LAST; fails when there is none.
 between() {
@@ -151,7 +166,7 @@ From $gcc_copyright:
 
 $(between "$gcc_copyright" '^GCC is Copyright' '^$')
 
-$(between "$gcc_copyright" '^The following runtime libraries are licensed' '^$')
+$(with_list "$gcc_copyright" '^The following runtime libraries are licensed')
 
 $(between "$gcc_copyright" '^GCC RUNTIME LIBRARY EXCEPTION$' '^[^ ].*:$')
 

@@ -3,7 +3,7 @@
 // on a full disk the system's write reports success after it has already cut
 // the file off; so the values go into a complete copy (CheckedCopy.h), the
 // copy is read back, checked and flushed, and only then does it take the
-// file's place. The parts, each with one job:
+// file's place. The units, each with one job:
 //   TargetFacts   what the file is, from the open file;
 //   WorkingNames  where the copy goes: beside the file, else the temporary folder;
 //   DiskRoom      whether the disk has room;

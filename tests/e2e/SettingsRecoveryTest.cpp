@@ -54,7 +54,7 @@ TEST_P(RenamedLauncherInADeepFolder, ShowsTheDefaultsWritesNothingAnywhereAndThe
     const std::size_t folderLength = c.settingsLength - std::size("Options.ini") + 1;
     std::string folder = dir.Path();
     while (folder.size() < folderLength) {
-        // Parts of 40 until the last, which takes what is left (at least one).
+        // Pieces of 40 until the last, which takes what is left (at least one).
         const std::size_t left = folderLength - folder.size();
         folder += std::string(left > 62 ? 40 : left - 1, 'd') + "\\";
         ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);

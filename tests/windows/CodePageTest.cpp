@@ -110,9 +110,9 @@ TEST(EveryCodePage, EveryControlShowsItsDescriptionsText) {
     for (const auto& f : forms) {
         f.form->Handle();
         for (std::size_t row = 0; row < f.rows.size(); ++row) {
-            const winui::ControlSpec& spec = f.rows[row];
-            if (spec.kind == winui::ControlKind::Page || spec.kind == winui::ControlKind::Edit) continue;
-            EXPECT_EQ(TextOf(f.form->At(row).Handle()), From1251(spec.text ? spec.text : "")) << spec.name;
+            const winui::ControlSpec& control = f.rows[row];
+            if (control.kind == winui::ControlKind::Page || control.kind == winui::ControlKind::Edit) continue;
+            EXPECT_EQ(TextOf(f.form->At(row).Handle()), From1251(control.text ? control.text : "")) << control.name;
         }
     }
     EXPECT_EQ(TextOf(Form2->CheckBox(6).Handle()), L"Мафия");

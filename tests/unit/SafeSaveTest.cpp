@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../src/app/SlotSettings.h"
 #include "../../src/base/Error.h"
+#include "../../src/base/Handles.h"
+#include "../../src/profile/OpenFileFacts.h"
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/SettingsFileLock.h"
 #include "../common/Files.h"
@@ -129,14 +132,49 @@ TEST(SafeSave, AFileHeldOpenByAnotherProgramIsWrittenInPlace) {
 
 // ---- 4. one lock for one file, however it is spelled ---------------------------
 
+// The name the system gives a folder now, as it would give it a file there.
+std::string SystemNameOf(const std::string& folder) {
+    const base::FileHandle opened(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return opened ? profile::FinalPathOf(opened.get()) : std::string();
+}
+
+// A link made from the Unix side, removed however the test ends, and
+// waited for until the system no longer sees it.
+class UnixLink {
+public:
+    UnixLink(std::string unixLink, std::function<bool()> gone) : unixLink_(std::move(unixLink)), gone_(std::move(gone)) {}
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+    ~UnixLink() {
+        StartUnixCommand("/bin/rm -f " + unixLink_);
+        WaitFor(gone_);
+    }
+
+private:
+    std::string unixLink_;
+    std::function<bool()> gone_;
+};
+
+// Whether the system's name for the folder begins with the drive's root.
+bool NamedThrough(const std::string& folder, const std::string& root) {
+    const std::string name = SystemNameOf(folder);
+    const int head = static_cast<int>(std::min(name.size(), root.size()));
+    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, name.c_str(), head, root.c_str(),
+                            static_cast<int>(root.size())) == CSTR_EQUAL;
+}
+
 TEST(SettingsFileLock, EverySpellingOfOneFileTakesTheOneLock) {
     TempDir dir;
     testing_support::MakeDirectory(dir / "data");
     const std::string file = dir / "data\\Options.ini";
     const std::string unixLink = UnixPathOf(dir / "via-link");
-    const bool linked = !unixLink.empty() && ::GetFileAttributesA("Z:\\bin\\ln") != INVALID_FILE_ATTRIBUTES &&
-                        StartUnixCommand("/bin/ln -s data " + unixLink) &&
-                        WaitFor([&] { return FileExists(dir / "via-link"); });
+    std::optional<UnixLink> folderLink, driveLink;
+    if (!unixLink.empty() && ::GetFileAttributesA("Z:\\bin\\ln") != INVALID_FILE_ATTRIBUTES &&
+        StartUnixCommand("/bin/ln -s data " + unixLink))
+        folderLink.emplace(unixLink, [&] { return !FileExists(dir / "via-link"); });
+    const bool linked = folderLink && WaitFor([&] { return FileExists(dir / "via-link"); });
     struct Spelling {
         const char* name;
         std::string path;
@@ -146,17 +184,25 @@ TEST(SettingsFileLock, EverySpellingOfOneFileTakesTheOneLock) {
     if (linked) spellings.push_back({"a link to the folder", dir / "via-link\\Options.ini"});
     // A drive letter of its own for the folder: a link in the prefix's
     // dosdevices, as winecfg makes one.
-    std::string drive, unixDrive;
+    std::string drive;
     char prefix[MAX_PATH];
     const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
     if (linked && prefixLength > 0 && prefixLength < sizeof prefix) {
         char letter = 'q';
         while (letter < 'y' && ::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR) ++letter;
         const std::string root = std::string(1, letter) + ":\\";
-        unixDrive = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
-        if (StartUnixCommand("/bin/ln -s " + UnixPathOf(dir.Path()) + " " + unixDrive) &&
-            WaitFor([&] { return ::GetFileAttributesA((root + "data").c_str()) != INVALID_FILE_ATTRIBUTES; }))
-            drive = root;
+        const std::string unixDrive = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
+        if (StartUnixCommand("/bin/ln -s " + UnixPathOf(dir.Path()) + " " + unixDrive)) {
+            // Wine names a file by the deepest drive it lies under, from a
+            // table of the drives it reads again at most once a second: the
+            // letter is gone only once the folder's name no longer begins
+            // with it. Before that, a folder the next test makes on this
+            // folder's inode would have its files named through a letter
+            // that leads nowhere.
+            driveLink.emplace(unixDrive, [&, root] { return !NamedThrough(dir.Path(), root); });
+            if (WaitFor([&] { return ::GetFileAttributesA((root + "data").c_str()) != INVALID_FILE_ATTRIBUTES; }))
+                drive = root;
+        }
         if (!drive.empty()) spellings.push_back({"a drive letter", drive + "data\\Options.ini"});
     }
     std::cout << "spellings:";
@@ -184,8 +230,6 @@ TEST(SettingsFileLock, EverySpellingOfOneFileTakesTheOneLock) {
         other.join();
         EXPECT_FALSE(otherHeld) << "the file made under the lock changed its name";
     }
-    if (linked) StartUnixCommand("/bin/rm -f " + unixLink);
-    if (!unixDrive.empty()) StartUnixCommand("/bin/rm -f " + unixDrive);
     if (!linked) GTEST_SKIP() << "no Unix side to make a symbolic link with; the other spellings held";
 }
 

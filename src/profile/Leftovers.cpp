@@ -16,7 +16,7 @@ bool ClearLeftoverCopy(const Target& target, const WorkingNames& names, const ch
     if (Taken(names.checked)) return false;
     if (!Taken(names.made)) return true;
     if (!IsPlainFileOfItsOwn(names.made)) return false;
-    if (InspectTarget(names.made).size != 0 && !SameButForValues(target.file, names.made, section, values))
+    if (InspectTarget(names.made).size != 0 && !CopyOrItsStart(target.file, names.made, section, values))
         return false;
     return ::DeleteFileA(names.made.c_str());
 }

@@ -122,11 +122,35 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
     return true;
 }
 
-bool SameButForValues(const std::string& file, const std::string& copy, const char* section,
-                      const std::vector<ProfileValue>& values) {
+bool CopyOrItsStart(const std::string& file, const std::string& copy, const char* section,
+                    const std::vector<ProfileValue>& values) {
     const std::optional<ProfileView> a = ReadView(file, section, values, true);
     const std::optional<ProfileView> b = ReadView(copy, section, values, true);
-    return a && b && a->names == b->names && a->entries == b->entries;
+    const std::optional<std::string> copyBytes = ReadBytes(copy);
+    if (!a || !b || !copyBytes || b->names.size() > a->names.size()) return false;
+    if (b->names.empty()) {
+        // Ended before its first section's name was whole: the file's first bytes.
+        const std::optional<std::string> fileBytes = ReadBytes(file);
+        return fileBytes && fileBytes->starts_with(*copyBytes);
+    }
+    const std::size_t last = b->names.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) {
+        if (a->names[i] != b->names[i] || a->entries[i] != b->entries[i]) return false;
+    }
+    // The section the copy ends in holds the first of the file's entries.
+    // A copy that does not end with a line's end was cut inside its last
+    // line, which may read as the start of anything: an entry, or the name
+    // of the section it ends in.
+    std::string_view ending = b->entries[last];
+    const bool cut = !copyBytes->ends_with('\n');
+    if (cut && !ending.empty()) {
+        ending.remove_suffix(1);
+        const std::size_t lineEnd = ending.rfind('\n');
+        ending = lineEnd == std::string_view::npos ? std::string_view() : ending.substr(0, lineEnd + 1);
+    }
+    const bool sameName = a->names[last] == b->names[last] ||
+                          (cut && b->entries[last].empty() && a->names[last].starts_with(b->names[last]));
+    return sameName && a->entries[last].starts_with(ending);
 }
 
 bool ReadsWhole(const std::string& bytes) {

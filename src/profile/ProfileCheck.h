@@ -43,9 +43,11 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
                 const std::vector<ProfileValue>& values);
 
 // Whether `copy` holds what `file` holds but for the values of `section`'s
-// keys: a copy of the file a save was making.
-bool SameButForValues(const std::string& file, const std::string& copy, const char* section,
-                      const std::vector<ProfileValue>& values);
+// keys, whole or up to where it was cut off: a copy of the file a save was
+// making, ended at any moment (the profile functions write a file a line at
+// a time). Nothing in it is not in the file already.
+bool CopyOrItsStart(const std::string& file, const std::string& copy, const char* section,
+                    const std::vector<ProfileValue>& values);
 
 // Whether the profile functions read these bytes of a file whole: a NUL
 // byte, but in a UTF-16 file, ends what they read of its line, and a rewrite

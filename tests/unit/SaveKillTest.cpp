@@ -1,7 +1,8 @@
 // A save ended by force at a random moment, hundreds of times: whatever the
 // moment, the file afterwards (once the next load has finished what the
 // save left) is the old one or the new one, whole, and nothing else is left
-// beside it but a copy half-made, which the next save removes. Every way of
+// beside it but a copy half-made, which the next save removes: that save
+// is made after every kill, and must succeed. Every way of
 // saving is killed: the replace of a plain file, the in-place write of a file
 // with a second name, and the in-place write from a copy in the temporary
 // folder, where none can be made beside the file.
@@ -14,8 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -54,6 +57,28 @@ struct Lane {
     bool secondName;     // a hard link: the save writes in place
     bool nothingBeside;  // a folder of the user's has the copy's name: the copy goes to the temporary folder
 };
+
+// The program goes on saving after the kill: whatever it left, the next
+// save that changes a value makes its copy, and leaves nothing beside the
+// file or in the temporary folder. "" when so.
+std::string NextSaveProblem(const std::string& folder, const std::string& file, const std::vector<std::string>& names,
+                            char set) {
+    try {
+        profile::SaveProfileValues(file, "tools", saver::Values(set));
+    } catch (const std::exception& error) {
+        return std::string("the next save was refused: ") + error.what();
+    }
+    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(profile::InspectTarget(file));
+    const std::vector<std::string> left = testing_support::FolderEntries(folder);
+    if (left != names) {
+        std::string problem = "the next save left something beside the file:";
+        for (const std::string& name : left) problem += " " + name;
+        return problem;
+    }
+    if (temp && (testing_support::FileExists(temp->made) || testing_support::FileExists(temp->checked)))
+        return "the next save left its copy in the temporary folder";
+    return {};
+}
 
 TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     const unsigned long kills = EnvironmentNumber("KESTRUM_KILL_COUNT", 240);
@@ -142,15 +167,20 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                     problem = "the file's second name holds something else";
                 else if (lane.nothingBeside && temp && testing_support::FileExists(temp->checked))
                     problem = "the checked copy stayed in the temporary folder";
+                else
+                    problem = NextSaveProblem(dir.Path(), file, names, bytes == setA ? 'b' : 'a');
                 if (!problem.empty()) {
                     const std::lock_guard guard(report);
                     failures.push_back(std::string(lane.name) + ", kill " + std::to_string(k) + ": " + problem);
                     WriteFileBytes(file, first);  // go on from a known file
                 }
             }
-            if (temp) {
-                ::DeleteFileA(temp->made.c_str());
-                ::DeleteFileA(temp->checked.c_str());
+            // The file's index changes with every replace: the names of
+            // its index now, and of the one it began with.
+            for (const auto& copies : {temp, profile::InTemporaryFolder(profile::InspectTarget(file))}) {
+                if (!copies) continue;
+                ::DeleteFileA(copies->made.c_str());
+                ::DeleteFileA(copies->checked.c_str());
             }
         });
     }

@@ -179,8 +179,16 @@ TEST(SafeSave, RemovesNoFileItDidNotMakeAndOnlyItsOwnHalfMadeCopy) {
         {"kstBEEF.tmp", "mine", false},
         {"kstabcd.tmp", "mine", false},
         {"Options.ini.kstnew", "my own notes", false},
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n", false},  // a section's values the file no longer has
+        {"Options.ini.kstnew", "[user]\r\nnote=kept\r\n", false},      // a value the file does not have
+        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[other]\r\n", false},  // a section it does not have
+        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=C:\\x.exe\r\n[mine]\r\nhand=edited\r\nmore=1\r\n",
+         false},
         {"Options.ini.kstnew", "", true},
+        // Copies cut off by the end of the save: in a line, a section's name, the first one.
+        {"Options.ini.kstnew", "[user]\r\nnote=keep m", true},
+        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.e", true},
+        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.exe\r\n[mi", true},
+        {"Options.ini.kstnew", "[us", true},
         {"Options.ini.kstnew", kUserFile, true},
         {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.exe\r\ncheck1=0\r\n[mine]\r\nhand=edited\r\n",
          true},

@@ -69,7 +69,9 @@ ShortCut ShortCutOfKey(const MSG& message) {
     ShortCut shortcut = static_cast<ShortCut>(message.wParam & 0xFF);
     if (::GetKeyState(VK_SHIFT) < 0) shortcut |= kShift;
     if (::GetKeyState(VK_CONTROL) < 0) shortcut |= kCtrl;
-    if (message.lParam & (1 << 29)) shortcut |= kAlt;
+    // Not the message's Alt bit: with Ctrl held too (or AltGr, which is
+    // Ctrl+Alt) the key comes as WM_KEYDOWN, whose Alt bit is always clear.
+    if (::GetKeyState(VK_MENU) < 0) shortcut |= kAlt;
     return shortcut;
 }
 

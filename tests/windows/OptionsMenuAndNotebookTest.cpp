@@ -322,17 +322,38 @@ TEST(OptionsMenuInside, CtrlAIsUsedUpByTheMenuAndF1ClicksOnlyTheAboutItem) {
     EXPECT_EQ(clickedBy(kShift | VK_F1), std::nullopt);
     EXPECT_EQ(clickedBy(VK_ESCAPE), std::nullopt);
 
-    // The form looks at the key before the path field does.
+    // The form looks at the key before the path field does, with the
+    // modifiers held at that moment. Ctrl+Alt (AltGr on many keyboards) is
+    // a key press of WM_KEYDOWN whose Alt bit is clear; it is not Ctrl+A,
+    // and what it types reaches the field.
     BYTE keys[256] = {};
     ::GetKeyboardState(keys);
-    BYTE held[256];
-    std::copy(std::begin(keys), std::end(keys), held);
-    held[VK_CONTROL] = 0x80;
-    ::SetKeyboardState(held);
-    MSG message{Form2->Edit(1).Handle(), WM_KEYDOWN, 'A', 0x001E0001, 0, {}};
-    const bool usedUp = Form2->PreprocessKey(message);
-    ::SetKeyboardState(keys);
-    EXPECT_TRUE(usedUp);
+    const struct {
+        const char* what;
+        std::vector<int> held;
+        UINT message;
+        LPARAM lParam;
+        ShortCut shortcut;
+        bool usedUp;
+    } cases[] = {
+        {"Ctrl", {VK_CONTROL}, WM_KEYDOWN, 0x001E0001, kCtrl | 'A', true},
+        {"Ctrl+Alt", {VK_CONTROL, VK_MENU}, WM_KEYDOWN, 0x001E0001, kCtrl | kAlt | 'A', false},
+        {"Ctrl+Shift", {VK_CONTROL, VK_SHIFT}, WM_KEYDOWN, 0x001E0001, kCtrl | kShift | 'A', false},
+        {"none", {}, WM_KEYDOWN, 0x001E0001, 'A', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), held);
+        for (int key : c.held) held[key] = 0x80;
+        ::SetKeyboardState(held);
+        MSG message{Form2->Edit(1).Handle(), c.message, 'A', c.lParam, 0, {}};
+        const ShortCut shortcut = winui::ShortCutOfKey(message);
+        const bool usedUp = Form2->PreprocessKey(message);
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(shortcut, c.shortcut);
+        EXPECT_EQ(usedUp, c.usedUp);
+    }
 }
 
 // Ctrl+Tab turns the page; with Alt held too (Ctrl+Alt, or AltGr) it is a

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole test suite N times on one build and tells which tests
+# Runs the whole test suite N times on one build, CTest and then the unit
+# tests as one shuffled process as test.sh does, and tells which tests
 # failed how often. With --load every core is kept busy beside the suite,
 # as on a loaded CI machine. Exits non-zero when any run had a failure.
 # Usage: scripts/soak.sh N [--load]   (the logs go to BUILD_DIR/soak/)
@@ -14,6 +15,7 @@ load=${2:-}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh" "$build"
+source "$root/scripts/unit-one-process.sh"
 kestrum_wine64
 
 burners=()
@@ -38,14 +40,19 @@ red=0
 for run in $(seq "$runs"); do
     rm -f "$failed_list"
     start=$(date +%s)
-    if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" >"$logs/run-$run.log" 2>&1; then
-        verdict=green
-    else
+    verdict=green
+    if ! ctest --test-dir "$build" --output-on-failure -j"$(nproc)" >"$logs/run-$run.log" 2>&1; then
         verdict=red
-        red=$((red + 1))
         # Lines of the form "47:Suite.Test".
         [ -f "$failed_list" ] && cut -d: -f2- "$failed_list" >>"$logs/failures.txt"
     fi
+    # What test.sh runs after CTest: the unit tests as one shuffled process.
+    if ! kestrum_unit_one_process "$build" "$logs/run-$run-one-process.log" 2>/dev/null; then
+        verdict=red
+        sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)$/one process: \1/p' "$logs/run-$run-one-process.log" |
+            sort -u >>"$logs/failures.txt"
+    fi
+    [ "$verdict" = green ] || red=$((red + 1))
     echo "run $run of $runs: $verdict in $(( $(date +%s) - start )) s"
 done
 

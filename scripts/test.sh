@@ -16,14 +16,6 @@ source "$root/scripts/wine-env.sh" "$build"
 kestrum_wine64
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
-# CTest runs each test in a process of its own; the unit tests must also
-# hold as one process, in any order: three rounds, shuffled. These rounds
-# are about what one test leaves for the next, so the kill test makes 60
-# kills in each rather than its 240.
-unit_log=$build/unit-tests-one-process.log
-if ! KESTRUM_KILL_COUNT=60 wine "$build/bin/kestrum_unit_tests.exe" --gtest_shuffle --gtest_repeat=3 >"$unit_log" 2>&1; then
-    grep -E '^\[  FAILED  \]|Note: Randomizing' "$unit_log" | sort -u >&2 || true
-    echo "test: the unit tests failed as one shuffled process; see $unit_log" >&2
-    status=1
-fi
+source "$root/scripts/unit-one-process.sh"
+kestrum_unit_one_process "$build" "$build/unit-tests-one-process.log" || status=1
 exit "$status"

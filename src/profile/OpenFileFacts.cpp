@@ -2,6 +2,8 @@
 
 #include <winternl.h>
 
+#include <string_view>
+
 namespace profile {
 
 std::string FinalPathOf(HANDLE object) {
@@ -9,13 +11,17 @@ std::string FinalPathOf(HANDLE object) {
     // The length without the terminator, or the size needed when the buffer is too small.
     const DWORD length = ::GetFinalPathNameByHandleA(object, final, sizeof final, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= sizeof final) return {};
-    std::string name(final, length);
+    // "\\?\UNC\server\share\..." is "\\server\share\...", "\\?\C:\..." is "C:\...":
+    // the name starts where its own part does, taken from the buffer in place.
+    const std::string_view name(final, length);
+    DWORD start = 0;
     if (name.starts_with("\\\\?\\UNC\\")) {
-        name.replace(0, 8, "\\\\");
+        start = 6;
+        final[start] = '\\';
     } else if (name.starts_with("\\\\?\\")) {
-        name.erase(0, 4);
+        start = 4;
     }
-    return name.size() < MAX_PATH ? name : std::string();
+    return length - start < MAX_PATH ? std::string(final + start, length - start) : std::string();
 }
 
 DWORD LinkCountOf(HANDLE object) {

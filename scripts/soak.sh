@@ -14,6 +14,9 @@ load=${2:-}
 
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
+# The release zip of the same sources, as test.sh makes it: the release
+# test checks that its launcher is the one built above.
+bash "$root/scripts/release.sh"
 source "$root/scripts/wine-env.sh" "$build"
 source "$root/scripts/unit-one-process.sh"
 kestrum_wine64

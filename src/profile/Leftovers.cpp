@@ -16,8 +16,7 @@ bool ClearLeftoverCopy(const Target& target, const WorkingNames& names, const ch
     if (Taken(names.checked)) return false;
     if (!Taken(names.made)) return true;
     if (!IsPlainFileOfItsOwn(names.made)) return false;
-    if (InspectTarget(names.made).size != 0 && !CopyOrItsStart(target.file, names.made, section, values))
-        return false;
+    if (!CopyOrItsStart(target.file, names.made, section, values)) return false;
     return ::DeleteFileA(names.made.c_str());
 }
 

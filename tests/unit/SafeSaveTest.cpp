@@ -41,6 +41,7 @@ std::string Profile(const std::string& file, const char* key) {
     return std::string(value, length);
 }
 
+using save_test::UnixLink;
 using save_test::WaitFor;
 
 std::string SaveError(const std::string& path, const std::vector<profile::ProfileValue>& values = kValues) {
@@ -139,23 +140,6 @@ std::string SystemNameOf(const std::string& folder) {
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return opened ? profile::FinalPathOf(opened.get()) : std::string();
 }
-
-// A link made from the Unix side, removed however the test ends, and
-// waited for until the system no longer sees it.
-class UnixLink {
-public:
-    UnixLink(std::string unixLink, std::function<bool()> gone) : unixLink_(std::move(unixLink)), gone_(std::move(gone)) {}
-    UnixLink(const UnixLink&) = delete;
-    UnixLink& operator=(const UnixLink&) = delete;
-    ~UnixLink() {
-        StartUnixCommand("/bin/rm -f " + unixLink_);
-        WaitFor(gone_);
-    }
-
-private:
-    std::string unixLink_;
-    std::function<bool()> gone_;
-};
 
 // Whether the system's name for the folder begins with the drive's root.
 bool NamedThrough(const std::string& folder, const std::string& root) {

@@ -1,5 +1,5 @@
-// What the tests of the settings save share: waiting for a condition, and
-// the message of what a save raised.
+// What the tests of the settings save share: waiting for a condition, a
+// link made from the Unix side, and the message of what a save raised.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +7,11 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../src/profile/SafeProfileSave.h"
+#include "../common/UnixSide.h"
 
 namespace save_test {
 
@@ -20,6 +22,23 @@ inline bool WaitFor(const std::function<bool()>& condition) {
     }
     return condition();
 }
+
+// A link made from the Unix side, removed however the test ends, and
+// waited for until the system no longer sees it.
+class UnixLink {
+public:
+    UnixLink(std::string unixLink, std::function<bool()> gone) : unixLink_(std::move(unixLink)), gone_(std::move(gone)) {}
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+    ~UnixLink() {
+        testing_support::StartUnixCommand("/bin/rm -f " + unixLink_);
+        WaitFor(gone_);
+    }
+
+private:
+    std::string unixLink_;
+    std::function<bool()> gone_;
+};
 
 // The message of whatever the save raised, or "" when it saved.
 inline std::string SaveErrorOf(const std::string& path, const std::vector<profile::ProfileValue>& values) {

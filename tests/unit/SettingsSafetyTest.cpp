@@ -17,6 +17,7 @@
 #include "../../src/base/ApplicationTitle.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
+#include "SaveTestSupport.h"
 
 namespace {
 
@@ -161,12 +162,7 @@ TEST(SettingsFileReadable, FalseOnlyForAFileThatIsThereAndCannotBeOpened) {
 
 // ---- links --------------------------------------------------------------
 
-bool WaitFor(const std::function<bool()>& condition) {
-    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(20)) {
-        if (condition()) return true;
-    }
-    return condition();
-}
+using save_test::WaitFor;
 
 std::string Profile(const std::string& file, const char* key) {
     char value[512];
@@ -186,13 +182,7 @@ TEST(SafeSave, ASymbolicLinkKeepsPointingAtItsTargetAndTheTargetGetsTheValues) {
         GTEST_SKIP() << "no Unix side to make a symbolic link with";
     // The link goes first, from the Unix side: DeleteFile follows it to the
     // target, and the folder's removal cannot see a link whose target is gone.
-    struct LinkRemover {
-        std::string link, unixLink;
-        ~LinkRemover() {
-            StartUnixCommand("/bin/rm -f " + unixLink);
-            WaitFor([&] { return !testing_support::FileExists(link); });
-        }
-    } remover{link, unixLink};
+    const save_test::UnixLink remover(unixLink, [&] { return !testing_support::FileExists(link); });
     ASSERT_TRUE(StartUnixCommand("/bin/ln -s data/real.ini " + unixLink));
     ASSERT_TRUE(WaitFor([&] { return testing_support::FileExists(link); }));
 

@@ -28,8 +28,10 @@ bool StartUnixCommand(const std::string& commandLine) {
     if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                           &info))
         return false;
-    if (info.hThread) ::CloseHandle(info.hThread);
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    // Wine starts a Unix program without a process or thread object and
+    // leaves whatever its own stack held in the handles and ids: closing them
+    // closes some other handle of this process (the folder of named objects,
+    // once, and every mutex made after it failed). So nothing is closed here.
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace testing_support {
 std::string UnixPathOf(const std::string& windowsPath);
 
 // Starts a Unix program by its command line. Wine hands back no process to
-// wait for, so the caller waits for the program's effect instead.
+// wait for (the handles it fills in are not this call's), so the caller
+// waits for the program's effect instead.
 bool StartUnixCommand(const std::string& commandLine);
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 #include "SettingsFileLock.h"
 
 #include <cstdint>
+#include <string>
 
 #include "../base/Paths.h"
 #include "IntegerText.h"
@@ -61,6 +62,23 @@ std::string FileIndexKey(const std::string& path) {
     return "file." + HexDigits(*index);
 }
 
+// The mutex of that name, made or opened. A mutex another user's copy made
+// (an elevated one) cannot be made again but can be opened for waiting and
+// releasing. Nothing when neither works: a name that another kind of object
+// holds, say. That is never taken for the lock; the reason goes to the
+// debugger's output.
+base::KernelHandle MutexNamed(const std::string& name) {
+    base::KernelHandle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
+    if (!mutex && ::GetLastError() == ERROR_ACCESS_DENIED)
+        mutex.reset(::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
+    if (!mutex) {
+        const DWORD error = ::GetLastError();
+        const std::string note = "settings lock " + name + " not had: error " + std::to_string(error) + "\n";
+        ::OutputDebugStringA(note.c_str());
+    }
+    return mutex;
+}
+
 bool Take(base::KernelHandle& mutex, DWORD waitMilliseconds) {
     const DWORD waited = ::WaitForSingleObject(mutex.get(), waitMilliseconds);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
@@ -88,22 +106,23 @@ std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath
     return name;
 }
 
+std::vector<std::string> SettingsLockNames(std::string_view prefix, const std::string& path) {
+    std::vector<std::string> names{SettingsMutexName(prefix, FileKey(path))};
+    if (const std::string fileKey = FileIndexKey(path); !fileKey.empty()) names.push_back(SettingsMutexName(prefix, fileKey));
+    return names;
+}
+
 SettingsFileLock::SettingsFileLock(std::string_view namePrefix, const std::string& path, DWORD waitMilliseconds)
-    : mutex_(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, FileKey(path)).c_str())) {
-    // Without a mutex (no name space to make it in) the copy goes on as one
-    // that shares its file with nobody.
-    if (!mutex_) {
-        held_ = true;
-        return;
-    }
+    : mutex_(MutexNamed(SettingsMutexName(namePrefix, FileKey(path)))) {
+    if (!mutex_) return;
     const DWORD started = ::GetTickCount();
     held_ = Take(mutex_, waitMilliseconds);
     // Always after the folder's lock, so two copies never wait for each other's.
     const std::string fileKey = held_ ? FileIndexKey(path) : std::string();
     if (fileKey.empty()) return;
-    fileMutex_.reset(::CreateMutexA(nullptr, FALSE, SettingsMutexName(namePrefix, fileKey).c_str()));
+    fileMutex_ = MutexNamed(SettingsMutexName(namePrefix, fileKey));
     const DWORD spent = ::GetTickCount() - started;
-    if (fileMutex_ && !Take(fileMutex_, spent < waitMilliseconds ? waitMilliseconds - spent : 0)) {
+    if (!fileMutex_ || !Take(fileMutex_, spent < waitMilliseconds ? waitMilliseconds - spent : 0)) {
         ::ReleaseMutex(mutex_.get());
         mutex_.reset();
         held_ = false;

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../base/Handles.h"
 
@@ -23,6 +24,10 @@ namespace profile {
 // separators, which an object name may not hold, replaced; a path too long
 // for an object name is shortened to a digest of it and its end.
 std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath);
+
+// The names of the mutexes the lock on `path` takes, in the order it takes
+// them: the folder's, and the file's own where the file exists.
+std::vector<std::string> SettingsLockNames(std::string_view prefix, const std::string& path);
 
 class SettingsFileLock {
 public:
@@ -37,8 +42,11 @@ public:
     SettingsFileLock(const SettingsFileLock&) = delete;
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
 
-    // False when the wait ran out while another copy held the lock. A lock
-    // left behind by a copy that ended without releasing it counts as taken.
+    // False when the wait ran out while another copy held the lock, or when
+    // the lock's mutex could be neither made nor opened (its name taken by
+    // another kind of object): a lock not had is never taken for one held.
+    // A lock left behind by a copy that ended without releasing it counts as
+    // taken.
     bool Held() const { return held_; }
 
 private:

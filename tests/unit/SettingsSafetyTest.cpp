@@ -4,9 +4,12 @@
 // that keeps links as they are.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <string>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/SettingsFileLock.h"
 #include "../../src/base/ApplicationTitle.h"
+#include "../../src/base/Handles.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
 #include "SaveTestSupport.h"
@@ -84,13 +88,49 @@ TEST(SettingsFileLock, ASecondHolderWaitsAndALockLeftBehindCountsAsTaken) {
         EXPECT_FALSE(otherHeld) << "the wait is bounded and ends without the lock";
     }
     // A holder whose thread ends without releasing (as a copy that crashed).
+    std::unique_ptr<profile::SettingsFileLock> left;
     std::thread crashed([&] {
-        auto* lock = new profile::SettingsFileLock(kSettingsLockPrefix, file);
-        EXPECT_TRUE(lock->Held());
+        left = std::make_unique<profile::SettingsFileLock>(kSettingsLockPrefix, file);
+        EXPECT_TRUE(left->Held());
         // never released: the thread ends holding it
     });
     crashed.join();
     EXPECT_TRUE(profile::SettingsFileLock(kSettingsLockPrefix, file, 2000).Held());
+    // Its handles go with the test, so its name does not outlive it in this process.
+    left.reset();
+}
+
+TEST(SettingsFileLock, ANameItCannotMakeOrOpenIsNeverTakenForTheLock) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    testing_support::WriteFileBytes(file, "[tools]\r\nEdit1=C:\\mine.exe\r\n");
+    // Every named object the lock makes, as the system lists them, is
+    // replaced in turn by an event: the lock must then say it is not had.
+    for (const std::string& name : profile::SettingsLockNames(kSettingsLockPrefix, file)) {
+        SCOPED_TRACE(name);
+        const base::KernelHandle squatter(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+        ASSERT_TRUE(squatter) << ::GetLastError();
+        EXPECT_FALSE(profile::SettingsFileLock(kSettingsLockPrefix, file, 200).Held())
+            << "a name held by an event switched the lock off";
+    }
+    // A mutex this copy may wait for and release but not make again (as one
+    // an elevated copy made): opened, and it still keeps two holders apart.
+    for (const std::string& name : profile::SettingsLockNames(kSettingsLockPrefix, file)) {
+        SCOPED_TRACE(name);
+        SECURITY_ATTRIBUTES restricted{sizeof restricted, nullptr, FALSE};
+        // Everyone may wait for it and release it, and do nothing else.
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+                                                                          &restricted.lpSecurityDescriptor, nullptr));
+        const base::KernelHandle made(::CreateMutexA(&restricted, FALSE, name.c_str()));
+        ::LocalFree(restricted.lpSecurityDescriptor);
+        ASSERT_TRUE(made) << ::GetLastError();
+        const profile::SettingsFileLock first(kSettingsLockPrefix, file);
+        EXPECT_TRUE(first.Held());
+        bool otherHeld = true;
+        std::thread other([&] { otherHeld = profile::SettingsFileLock(kSettingsLockPrefix, file, 200).Held(); });
+        other.join();
+        EXPECT_FALSE(otherHeld) << "two copies would save at once";
+    }
 }
 
 // ---- values the user never saw ---------------------------------------------

@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# The order in which a save makes its copy durable, from the system calls:
+# The order in which a save makes its work durable, from the system calls:
 # the test saver saves once on each path under strace -f (the wineserver it
-# starts included, which does the renames), and the calls on the file and
-# its working names must come in this order:
-#   replace:  last write of the copy, fsync of the copy, rename over the file;
-#   in place: last write of the copy, its stamp, fsync of the copy, rename to
-#             .kstsav, write of the file, fsync of the file, unlink of .kstsav.
+# starts included, which does the renames), and every call on the file, its
+# working names and their folders must come in the order given at the end,
+# the whole sequence.
 # Runs in a Wine prefix of its own, whose wineserver it may end.
 set -euo pipefail
 build=${1:?usage: trace_save_order.sh BUILD_DIR}
@@ -19,28 +17,32 @@ if [ ! -f "$WINEPREFIX/.kestrum-ready" ]; then
     touch "$WINEPREFIX/.kestrum-ready"
 fi
 work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; [ -n "${KESTRUM_TRACE_KEEP:-}" ] || rm -rf "$work"' EXIT
 calls=openat,rename,renameat,renameat2,fsync,fdatasync,unlink,unlinkat,utimensat,write,pwrite64,ftruncate
 
-# The events of the first save in the trace, one word each, repeats folded.
+# The events of the save in the trace, one word each, repeats folded. The
+# copy and the journal are named by their ends, beside the file or in the
+# temporary folder; a folder flush is an fsync of the file's folder or of the
+# temporary folder.
 events() {
     local log=$1 dir=$2
-    awk -v d="$dir/Options.ini" '
+    awk -v d="$dir" '
         function ev(e) { if (e != last) { out = out (out == "" ? "" : " ") e; last = e } }
-        index($0, d) == 0 { next }
-        /openat\(/ && /O_EXCL/ && index($0, d ".kstnew") { ev("create"); next }
-        /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, d ".kstnew>") { ev("write-copy"); next }
-        /utimensat\(/ && index($0, d ".kstnew>") { ev("stamp"); next }
-        /f(data)?sync\(/ && index($0, d ".kstnew>") { ev("sync-copy"); next }
-        /rename/ && index($0, d ".kstnew\"") && index($0, d ".kstsav\"") { ev("rename-checked"); next }
+        /^[0-9]+ +[0-9:.]+ +f(data)?sync\(/ && (index($0, "<" d ">") || $0 ~ /\/[Tt]emp>/) { ev("sync-folder"); next }
+        /openat\(/ && /O_EXCL/ && index($0, "Options.ini.kstnew\"") { ev("create-copy"); next }
+        /openat\(/ && /O_EXCL/ && index($0, "Options.ini.kstjnl\"") { ev("create-journal"); next }
+        /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, "Options.ini.kstnew>") { ev("write-copy"); next }
+        /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, "Options.ini.kstjnl>") { ev("write-journal"); next }
+        /f(data)?sync\(/ && index($0, "Options.ini.kstnew>") { ev("sync-copy"); next }
+        /f(data)?sync\(/ && index($0, "Options.ini.kstjnl>") { ev("sync-journal"); next }
         # A call that another process interrupts is shown cut after its
         # arguments ("<unfinished ...>") and resumed on a line of its own.
-        /rename/ && index($0, d ".kstnew\"") && (index($0, d "\")") || index($0, d "\" <unfinished")) {
-            ev("rename-over"); print out; exit
-        }
-        /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, d ">") { ev("write-file"); next }
-        /f(data)?sync\(/ && index($0, d ">") { ev("sync-file"); next }
-        /unlink/ && index($0, d ".kstsav\"") { ev("unlink-checked"); print out; exit }
+        /rename/ && index($0, "Options.ini.kstnew\"") && (index($0, d "/Options.ini\")") || index($0, d "/Options.ini\" <unfinished")) { ev("rename-over"); next }
+        /^[0-9]+ +[0-9:.]+ +(write|pwrite64|ftruncate)\(/ && index($0, d "/Options.ini>") { ev("write-file"); next }
+        /f(data)?sync\(/ && index($0, d "/Options.ini>") { ev("sync-file"); next }
+        /unlink/ && index($0, "Options.ini.kstjnl\"") { ev("unlink-journal"); next }
+        /unlink/ && index($0, "Options.ini.kstnew\"") { ev("unlink-copy"); next }
+        END { print out }
     ' "$log"
 }
 
@@ -50,17 +52,25 @@ check() {
     mkdir -p "$dir"
     printf '[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=old\r\n' >"$dir/Options.ini"
     [ "$lane" = in-place ] && ln "$dir/Options.ini" "$dir/other-name.ini"
+    [ "$lane" = temporary-folder ] && mkdir "$dir/Options.ini.kstnew"
     wineserver -k 2>/dev/null || true
     wineserver -w
     timeout 120 strace -f --seccomp-bpf -qq -tt -y -e trace="$calls" -o "$work/$lane.log" \
         wine "$saver" "Z:${dir//\//\\}\\Options.ini" 1 >/dev/null 2>&1 || true
     got=$(events "$work/$lane.log" "$dir")
-    case "$got" in
-    *"$expected") echo "trace: $lane: ... $expected" ;;
-    *) echo "trace: $lane: the calls came as \"$got\", not ending \"$expected\""
-       status=1 ;;
-    esac
+    if [ "$got" = "$expected" ]; then
+        echo "trace: $lane: $expected"
+    else
+        echo "trace: $lane: the calls came as \"$got\", not \"$expected\""
+        status=1
+    fi
 }
-check replace "write-copy sync-copy rename-over"
-check in-place "write-copy stamp sync-copy rename-checked write-file sync-file unlink-checked"
+# The copy is made whole and flushed (create, write, sync), the profile
+# writes go into it; replaced: flushed, renamed over the file, the folder
+# flushed. In place: the journal made whole and flushed, its folder flushed,
+# and only then the file written and flushed; then the journal and the copy go.
+check replace "create-copy write-copy sync-copy write-copy sync-copy rename-over sync-folder"
+in_place="create-copy write-copy sync-copy write-copy create-journal write-journal sync-journal sync-folder write-file sync-file unlink-journal unlink-copy"
+check in-place "$in_place"
+check temporary-folder "$in_place"
 exit "$status"

@@ -1,28 +1,37 @@
-// A save through a complete copy of the file: the copy is made with the
-// values in it, checked against the file, flushed to the disk and only then
-// put in the file's place, by one rename where the file may be replaced,
-// else by one write of its bytes over the file that is flushed before the
-// copy goes. The copy that a write in place relies on is stamped with the
-// moment the write began, so that the next start can tell whether the file
-// is still the one that write was making (see Recovery.h).
+// A save through a complete copy of the file: the values go into a copy
+// made from the file's bytes, the copy is read back and checked against the
+// file, and only then is the file changed: by one rename of the flushed copy
+// over it where the file may be replaced, else by one write of the copy's
+// bytes over the file in place, which a journal on the disk covers from
+// before its first byte until it is flushed (Journal.h, Recovery.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "SafeProfileSave.h"
+#include "FileOps.h"
+#include "ProfileValue.h"
 #include "TargetFacts.h"
 #include "WorkingNames.h"
 
 namespace profile {
 
-// False when no copy can be made under `names` (no room, no new file
-// allowed, a name taken): nothing was written. Raises RefuseWrite(shownPath)
-// when the values do not go into the copy whole or the copy cannot be put
-// in place; the file then holds what it held before, or, where even putting
-// the old bytes back failed, the checked copy stays for the next start.
-bool SaveThroughCopy(const std::string& shownPath, const Target& target, const WorkingNames& names, bool replace,
-                     const char* section, const std::vector<ProfileValue>& values);
+enum class PutInPlace { ByRename, ByWriteInPlace };
+
+// False when no copy or journal can be made under `names` (no room, no new
+// file allowed, a name taken by something not ours): the file was not
+// touched. Raises RefuseWrite(shownPath) when the values do not go into the
+// copy whole, the file changed since its copy was made, or the copy cannot
+// be put in place; the file then holds what it held before, or, where even
+// putting the old bytes back failed, the journal stays for the next start.
+bool SaveThroughCopy(FileOps& ops, const std::string& shownPath, const Target& target, const WorkingNames& names,
+                     PutInPlace way, const char* section, const std::vector<ProfileValue>& values);
+
+enum class WriteOver { Written, LeftAsItWas, Torn };
+
+// The bytes written over the file in place, checked for room, flushed and
+// read back; a write that fails puts `before` back.
+WriteOver WriteOverFile(FileOps& ops, const std::string& file, const std::string& bytes, const std::string& before);
 
 // The Hidden, System and Archive attributes of the file, which a copy that
 // replaces it takes on.

@@ -11,8 +11,12 @@ std::optional<ULONGLONG> FreeBytesBeyondOneCluster(const std::string& folder) {
     if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return std::nullopt;
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
     ULONGLONG cluster = 4096;
-    if (::GetDiskFreeSpaceA(folder.substr(0, 3).c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                            &clusters))
+    // The cluster size is asked of the volume's root ("C:\\", "\\\\server\\share\\",
+    // a mounted folder): the folder's first three characters are none of
+    // those for a share or a relative path.
+    char root[MAX_PATH + 1];
+    if (::GetVolumePathNameA(folder.c_str(), root, sizeof root) &&
+        ::GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
         cluster = ULONGLONG{sectorsPerCluster} * bytesPerSector;
     return available.QuadPart > cluster ? available.QuadPart - cluster : 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SafeProfileSave.h"
+#include "ProfileValue.h"
 
 namespace profile {
 

@@ -54,21 +54,61 @@ InPlace WriteBytesInPlace(const std::string& path, const std::string& bytes) {
 }
 
 bool CreateWithBytes(const std::string& path, const std::string& bytes) {
-    const base::FileHandle made(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return made && ::WriteFile(made.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size() && ::FlushFileBuffers(made.get());
+    bool whole = false;
+    {
+        const base::FileHandle made(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!made) return false;
+        DWORD written = 0;
+        whole = ::WriteFile(made.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                written == bytes.size() && ::FlushFileBuffers(made.get());
+    }
+    // A file made here that did not get its bytes goes again at once.
+    if (!whole) ::DeleteFileA(path.c_str());
+    return whole;
 }
 
-bool Flush(const std::string& path, const FILETIME* lastWrite) {
+bool FlushFile(const std::string& path) {
     const base::FileHandle file = OpenShared(path, GENERIC_WRITE);
-    return file && (!lastWrite || ::SetFileTime(file.get(), nullptr, nullptr, lastWrite)) &&
-           ::FlushFileBuffers(file.get());
+    return file && ::FlushFileBuffers(file.get());
 }
 
-bool DurableRename(const std::string& from, const std::string& to, bool replace) {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+bool DurableRename(const std::string& from, const std::string& to, Existing existing) {
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0));
+}
+
+bool DeleteOwnFile(const std::string& path) { return ::DeleteFileA(path.c_str()); }
+
+bool FlushFolderNames(const std::string& folder) {
+    const base::FileHandle opened(::CreateFileA(folder.c_str(), GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return opened && ::FlushFileBuffers(opened.get());
+}
+
+namespace {
+
+class SystemOps final : public FileOps {
+public:
+    std::optional<std::string> Read(const std::string& path) override { return ReadBytes(path); }
+    bool CreateNew(const std::string& path, const std::string& bytes) override { return CreateWithBytes(path, bytes); }
+    InPlace WriteInPlace(const std::string& path, const std::string& bytes) override {
+        return WriteBytesInPlace(path, bytes);
+    }
+    bool Flush(const std::string& path) override { return FlushFile(path); }
+    bool Rename(const std::string& from, const std::string& to, Existing existing) override {
+        return DurableRename(from, to, existing);
+    }
+    bool Delete(const std::string& path) override { return DeleteOwnFile(path); }
+    bool FlushFolder(const std::string& folder) override { return FlushFolderNames(folder); }
+};
+
+}  // namespace
+
+FileOps& SystemFileOps() {
+    static SystemOps ops;
+    return ops;
 }
 
 }  // namespace profile

@@ -2,22 +2,15 @@
 
 #include <windows.h>
 
-#include "ProfileCheck.h"
+#include "TargetFacts.h"
 
 namespace profile {
 
-namespace {
-bool Taken(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-}  // namespace
+bool NameTaken(const std::string& name) { return ::GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool ClearLeftoverCopy(const Target& target, const WorkingNames& names, const char* section,
-                       const std::vector<ProfileValue>& values) {
-    // A checked copy the recovery left is not ours to write over.
-    if (Taken(names.checked)) return false;
-    if (!Taken(names.made)) return true;
-    if (!IsPlainFileOfItsOwn(names.made)) return false;
-    if (!CopyOrItsStart(target.file, names.made, section, values)) return false;
-    return ::DeleteFileA(names.made.c_str());
+bool FreeWorkingName(FileOps& ops, const std::string& name) {
+    if (!NameTaken(name)) return true;
+    return IsPlainFileOfItsOwn(name) && ops.Delete(name);
 }
 
 }  // namespace profile

@@ -1,21 +1,21 @@
-// What a save ended by force may leave under the working names, and what
-// the next save may do with it: a copy half-made is removed only when it is
-// recognisably one (empty, or the file itself but for the save's values,
-// whole or cut off where the save was ended), so that nothing of the user's
-// goes; anything else keeps its name, and the save makes its copy elsewhere.
+// What an earlier save ended by force left under a working name. The names
+// are the program's own: a file under one is removed without being read, so
+// that nothing left behind ever blocks or slows a later save. A folder or a
+// link under one is not ours and is left alone; that way of saving is then
+// not used.
 #pragma once
 
-#include <vector>
+#include <string>
 
-#include "SafeProfileSave.h"
-#include "TargetFacts.h"
-#include "WorkingNames.h"
+#include "FileOps.h"
 
 namespace profile {
 
-// Whether both working names are free for this save, a half-made copy of an
-// earlier save removed.
-bool ClearLeftoverCopy(const Target& target, const WorkingNames& names, const char* section,
-                       const std::vector<ProfileValue>& values);
+// Whether the name is free for this save's working file: nothing there, or
+// a file with one name that was there and is removed now.
+bool FreeWorkingName(FileOps& ops, const std::string& name);
+
+// Whether anything at all has the name.
+bool NameTaken(const std::string& name);
 
 }  // namespace profile

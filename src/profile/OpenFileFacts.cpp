@@ -6,6 +6,12 @@
 
 namespace profile {
 
+base::FileHandle OpenForFacts(const std::string& path) {
+    return base::FileHandle(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 std::string FinalPathOf(HANDLE object) {
     char final[MAX_PATH + 8];
     // The length without the terminator, or the size needed when the buffer is too small.
@@ -39,6 +45,12 @@ std::optional<ULONGLONG> FileIndexOf(HANDLE object) {
     FILE_INTERNAL_INFORMATION info{};
     if (!query || query(object, &status, &info, sizeof info, FileInternalInformation) < 0) return std::nullopt;
     return static_cast<ULONGLONG>(info.IndexNumber.QuadPart);
+}
+
+std::optional<DWORD> VolumeSerialOf(HANDLE object) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(object, &info)) return std::nullopt;
+    return info.dwVolumeSerialNumber;
 }
 
 }  // namespace profile

@@ -14,7 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "../base/Handles.h"
+
 namespace profile {
+
+// The file or folder at `path`, opened only to be asked what it is: no
+// access that another program's sharing could refuse, links followed.
+base::FileHandle OpenForFacts(const std::string& path);
 
 // The final path of an open file or folder, without the "\\?\" the system
 // puts in front; empty when the system cannot tell it or it does not fit
@@ -27,5 +33,9 @@ DWORD LinkCountOf(HANDLE object);
 // The file's index on its volume, the same number GetFileInformationByHandle
 // gives as nFileIndexHigh and nFileIndexLow; nothing when the system cannot tell.
 std::optional<ULONGLONG> FileIndexOf(HANDLE object);
+
+// The serial number of the volume that holds it (a round trip to the mount
+// manager under Wine: asked only where a journal needs it).
+std::optional<DWORD> VolumeSerialOf(HANDLE object);
 
 }  // namespace profile

@@ -59,6 +59,18 @@ std::optional<std::string> EntriesOf(const ProfileView& view, std::size_t index,
 
 }  // namespace
 
+std::string ProfileReadBack(const std::string& written) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t begin = 0, end = written.size();
+    while (begin < end && blank(written[begin])) ++begin;
+    while (end > begin && blank(written[end - 1])) --end;
+    if (end - begin >= 2 && (written[begin] == '"' || written[begin] == '\'') && written[end - 1] == written[begin]) {
+        ++begin;
+        --end;
+    }
+    return written.substr(begin, end - begin);
+}
+
 void ForgetCachedProfile(const std::string& path) {
     // The wide entry point: this is no value write.
     std::vector<wchar_t> wide(path.size() + 1);
@@ -66,8 +78,7 @@ void ForgetCachedProfile(const std::string& path) {
         ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide.data());
 }
 
-std::optional<ProfileView> ReadView(const std::string& path, const char* section,
-                                    const std::vector<ProfileValue>& values, bool whole) {
+std::optional<ProfileView> ReadView(const std::string& path) {
     ForgetCachedProfile(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
@@ -87,11 +98,6 @@ std::optional<ProfileView> ReadView(const std::string& path, const char* section
         view.listed.push_back(std::string(names.data() + at));
         view.names.push_back(std::string(Trimmed(view.listed.back())));
     }
-    for (std::size_t i = 0; whole && i < view.names.size(); ++i) {
-        std::optional<std::string> entries = EntriesOf(view, i, section, values);
-        if (!entries) return std::nullopt;
-        view.entries.push_back(std::move(*entries));
-    }
     return view;
 }
 
@@ -103,7 +109,7 @@ std::optional<ProfileView> ReadView(const std::string& path, const char* section
 // tell a whole file from a cut one.
 bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
                 const std::vector<ProfileValue>& values) {
-    const std::optional<ProfileView> after = ReadView(path, section, values, false);
+    const std::optional<ProfileView> after = ReadView(path);
     if (!after) return false;
     std::size_t next = 0;
     for (std::size_t i = 0; i < before.names.size(); ++i, ++next) {
@@ -122,44 +128,13 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
     return true;
 }
 
-bool CopyOrItsStart(const std::string& file, const std::string& copy, const char* section,
-                    const std::vector<ProfileValue>& values) {
-    const std::optional<ProfileView> a = ReadView(file, section, values, true);
-    const std::optional<ProfileView> b = ReadView(copy, section, values, true);
-    const std::optional<std::string> copyBytes = ReadBytes(copy);
-    if (!a || !b || !copyBytes || b->names.size() > a->names.size()) return false;
-    if (b->names.empty()) {
-        // Ended before its first section's name was whole: the file's first bytes.
-        const std::optional<std::string> fileBytes = ReadBytes(file);
-        return fileBytes && fileBytes->starts_with(*copyBytes);
-    }
-    const std::size_t last = b->names.size() - 1;
-    for (std::size_t i = 0; i < last; ++i) {
-        if (a->names[i] != b->names[i] || a->entries[i] != b->entries[i]) return false;
-    }
-    // The section the copy ends in holds the first of the file's entries.
-    // A copy that does not end with a line's end was cut inside its last
-    // line, which may read as the start of anything: an entry, or the name
-    // of the section it ends in.
-    std::string_view ending = b->entries[last];
-    const bool cut = !copyBytes->ends_with('\n');
-    if (cut && !ending.empty()) {
-        ending.remove_suffix(1);
-        const std::size_t lineEnd = ending.rfind('\n');
-        ending = lineEnd == std::string_view::npos ? std::string_view() : ending.substr(0, lineEnd + 1);
-    }
-    const bool sameName = a->names[last] == b->names[last] ||
-                          (cut && b->entries[last].empty() && a->names[last].starts_with(b->names[last]));
-    return sameName && a->entries[last].starts_with(ending);
-}
-
 bool ReadsWhole(const std::string& bytes) {
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
     return utf16 || bytes.find('\0') == std::string::npos;
 }
 
 bool HasSection(const std::string& path, const char* section) {
-    const std::optional<ProfileView> view = ReadView(path, section, std::vector<ProfileValue>(), false);
+    const std::optional<ProfileView> view = ReadView(path);
     if (!view) return false;
     for (const std::string& name : view->names) {
         if (SameName(name, section)) return true;

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "CheckedCopy.h"
-#include "FileBytes.h"
-#include "ProfileCheck.h"
+#include "Journal.h"
+#include "Leftovers.h"
 #include "TargetFacts.h"
 #include "WorkingNames.h"
 
@@ -12,49 +12,48 @@ namespace profile {
 
 namespace {
 
-constexpr ULONGLONG kSecond = 10'000'000;  // in file time ticks
-constexpr ULONGLONG kBeforeStamp = 2 * kSecond;
-constexpr ULONGLONG kAfterStamp = 30 * kSecond;
+enum class JournalPlace { BesideFile, TemporaryFolder };
 
-// Whether the file was last written during the write in place that began
-// when the copy was stamped.
-bool WrittenSinceStamp(const Target& file, const Target& copy) {
-    const ULONGLONG written = Ticks(file.lastWrite), stamp = Ticks(copy.lastWrite);
-    return written + kBeforeStamp >= stamp && written <= stamp + kAfterStamp;
-}
-
-void RecoverFrom(const Target& target, const std::string& checked, bool replace, const char* section) {
-    if (::GetFileAttributesA(checked.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    // A folder, a link or a file with other names is nothing a save made.
-    if (!IsPlainFileOfItsOwn(checked) || !HasSection(checked, section)) return;
-    const std::optional<std::string> bytes = ReadBytes(checked);
+void RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place) {
+    if (!NameTaken(name) || !IsPlainFileOfItsOwn(name)) return;
+    const std::optional<std::string> bytes = ops.Read(name);
     if (!bytes) return;
-    const Target copy = InspectTarget(checked);
-    if (!WrittenSinceStamp(target, copy) || ReadBytes(target.file) == bytes) {
-        ::DeleteFileA(checked.c_str());
+    const std::optional<Journal> journal = DecodeJournal(*bytes);
+    if (!journal) {
+        ops.Delete(name);
         return;
     }
-    if (replace) {
-        TakeOnKeptAttributes(checked, target);
-        if (DurableRename(checked, target.file, true)) {
-            ForgetCachedProfile(target.file);
-            return;
-        }
+    // A file that is there but cannot be asked what it is keeps its journal.
+    const std::optional<FileIdentity> file =
+        target.opened && target.plainFile ? IdentityOfFile(target.file) : std::nullopt;
+    if (target.exists && !file) return;
+    if (!file || !SameFile(*file, journal->file)) {
+        if (place == JournalPlace::BesideFile) ops.Delete(name);
+        return;
     }
-    const InPlace result = WriteBytesInPlace(target.file, *bytes);
-    ForgetCachedProfile(target.file);
-    // A file that still cannot be written keeps the copy for the next start.
-    if (result == InPlace::Written) ::DeleteFileA(checked.c_str());
+    const std::optional<std::string> now = ops.Read(target.file);
+    if (!now) return;
+    switch (StateOf(*now, *journal)) {
+        case FileState::New:
+        case FileState::Other:
+            ops.Delete(name);
+            return;
+        case FileState::Torn:
+            // A write that fails keeps the journal: the file is still the
+            // old bytes or a mix, and the next start tries again.
+            if (WriteOverFile(ops, target.file, journal->newBytes, *now) == WriteOver::Written) ops.Delete(name);
+            return;
+    }
 }
 
 }  // namespace
 
-void RecoverInterruptedSave(const std::string& path, const char* section) {
+void RecoverInterruptedSave(const std::string& path, const char* /*section*/, FileOps& ops) {
     const Target target = InspectTarget(path);
-    if (!target.fits || !target.opened || !target.plainFile) return;
-    const bool replaceable = target.sameFile && !target.readOnly && target.links == 1;
-    RecoverFrom(target, BesideFile(target).checked, replaceable, section);
-    if (const std::optional<WorkingNames> temp = InTemporaryFolder(target)) RecoverFrom(target, temp->checked, false, section);
+    if (!target.fits) return;
+    RecoverFrom(ops, target, BesideFile(target).journal, JournalPlace::BesideFile);
+    if (const std::optional<WorkingNames> temp = InTemporaryFolder(target))
+        RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
 }
 
 }  // namespace profile

@@ -1,22 +1,26 @@
-// The next start's part of a save that was ended while it wrote over the
-// file in place: the checked copy that write relied on is put in the file's
-// place, and only when that is sound. The copy must be a plain file of its
-// own (no folder, no link, one name) that reads as a profile with the
-// section the save wrote, and the file must still be the one that write was
-// making: its last write time no earlier than 2 s before the copy's stamp
-// (file systems that keep times in 2-second steps) and no later than 30 s
-// after it. A copy that passes the check but whose file changed since, or
-// was never touched, is removed and the file kept; anything else under the
-// copy's name is left exactly as it is.
+// The next start's part of a write in place that was ended: its journal
+// (Journal.h), beside the file or in the temporary folder, is acted on only
+// when it is whole (its checksum holds) and names this file. Then the file
+// is told by its content alone: the new bytes already (the journal goes),
+// the old bytes or any torn mix of old and new (the new bytes are written,
+// checked for room, flushed and read back; a write that fails keeps the
+// journal for the next start), or anything else, written since by the user
+// or another program (the file is kept, the journal goes). A journal that
+// is not whole was cut before the write in place began, and goes. Beside
+// the file a journal that names another file goes too (the file was
+// replaced since); in the temporary folder it is another file's and is left
+// alone. A folder or a link under a journal's name is never touched.
 #pragma once
 
 #include <string>
 
+#include "FileOps.h"
+
 namespace profile {
 
-// Called under the lock of the file, before it is read; where no copy was
-// left, it costs a look at the file and one at each of the two places a
-// copy may be (beside the file, the temporary folder).
-void RecoverInterruptedSave(const std::string& path, const char* section);
+// Called under the lock of the file, before it is read; where no journal
+// was left, it costs a look at the file and one at each of the two places
+// a journal may be.
+void RecoverInterruptedSave(const std::string& path, const char* section, FileOps& ops = SystemFileOps());
 
 }  // namespace profile

@@ -2,48 +2,29 @@
 
 #include <windows.h>
 
-#include "../base/Error.h"
-#include "../base/Handles.h"
 #include "CheckedCopy.h"
 #include "FileBytes.h"
-#include "Leftovers.h"
 #include "ProfileCheck.h"
+#include "SaveRefusal.h"
 #include "TargetFacts.h"
 #include "WorkingNames.h"
 
 namespace profile {
 
-void RefuseWrite(const std::string& path) { throw base::Error("Unable to write to " + path); }
-
-std::string ProfileReadBack(const std::string& written) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t begin = 0, end = written.size();
-    while (begin < end && blank(written[begin])) ++begin;
-    while (end > begin && blank(written[end - 1])) --end;
-    if (end - begin >= 2 && (written[begin] == '"' || written[begin] == '\'') && written[end - 1] == written[begin]) {
-        ++begin;
-        --end;
-    }
-    return written.substr(begin, end - begin);
-}
-
 bool PathFitsWhole(const std::string& path) { return InspectTarget(path).fits; }
 
-void SaveProfileValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values) {
+void SaveProfileValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values,
+                       FileOps& ops) {
     Target target = InspectTarget(path);
     if (!target.fits) RefuseWrite(path);
-    if (!target.exists) {
-        // Nothing to be seen there, yet a new file may not be made: a
-        // symbolic link whose target is gone (or a folder that takes no
-        // file). A link is never turned into a file of its own.
-        const base::FileHandle made(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!made) RefuseWrite(path);
-    }
+    // Nothing to be seen there, yet a new file may not be made: a symbolic
+    // link whose target is gone (or a folder that takes no file). A link is
+    // never turned into a file of its own.
     const bool madeNow = !target.exists;
+    if (madeNow && !ops.CreateNew(path, std::string())) RefuseWrite(path);
     if (madeNow) target = InspectTarget(path);
     // The file made just now goes again if the save fails.
-    OwnFile madeHere(madeNow ? target.file : std::string());
+    OwnFile madeHere(ops, madeNow ? target.file : std::string());
     // A file too large to be read whole is refused before any of it is read.
     if (!target.fits || !target.opened || !target.plainFile || target.size > kLargestWholeFile) RefuseWrite(path);
 
@@ -65,16 +46,14 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // more than one name would become two files if replaced; a file whose
     // own path is not known for sure is written where the path given leads.
     const bool replaceable = target.sameFile && !target.readOnly && target.links == 1;
-    const WorkingNames beside = BesideFile(target);
-    bool saved = ClearLeftoverCopy(target, beside, section, values) &&
-                 SaveThroughCopy(path, target, beside, replaceable, section, changed);
+    bool saved = SaveThroughCopy(ops, path, target, BesideFile(target),
+                                 replaceable ? PutInPlace::ByRename : PutInPlace::ByWriteInPlace, section, changed);
     // No copy beside the file (no room, a folder that takes no new file, a
-    // name of ours taken by something else): the copy is made in the
+    // name of ours taken by a folder or a link): the copy is made in the
     // temporary folder and written over the file in place.
     if (!saved) {
         const std::optional<WorkingNames> temp = InTemporaryFolder(target);
-        saved = temp && ClearLeftoverCopy(target, *temp, section, values) &&
-                SaveThroughCopy(path, target, *temp, false, section, changed);
+        saved = temp && SaveThroughCopy(ops, path, target, *temp, PutInPlace::ByWriteInPlace, section, changed);
     }
     if (!saved) RefuseWrite(path);
     madeHere.Keep();

@@ -26,8 +26,7 @@ std::string FullPath(const std::string& path) {
 // folders of two volumes with one index then share a lock, which costs
 // nothing but a wait; one folder with two lock names would cost a file.
 std::string IdentityOf(const std::string& folder) {
-    const base::FileHandle object(::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const base::FileHandle object = OpenForFacts(folder);
     const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
     if (!index) return {};
     return HexDigits(*index);
@@ -40,8 +39,7 @@ std::string IdentityOf(const std::string& folder) {
 // where the system cannot tell.
 std::string FileKey(const std::string& path) {
     std::string file = FullPath(path);
-    const base::FileHandle object(::CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const base::FileHandle object = OpenForFacts(file);
     if (object) {
         if (std::string final = FinalPathOf(object.get()); !final.empty()) file = std::move(final);
     }
@@ -55,8 +53,7 @@ std::string FileKey(const std::string& path) {
 // The file's own index, where it exists: two folders can hold one file
 // (hard links), and copies that reach it through either take this lock too.
 std::string FileIndexKey(const std::string& path) {
-    const base::FileHandle object(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
+    const base::FileHandle object = OpenForFacts(path);
     const std::optional<ULONGLONG> index = object ? FileIndexOf(object.get()) : std::nullopt;
     if (!index) return {};
     return "file." + HexDigits(*index);

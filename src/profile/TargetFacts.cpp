@@ -7,19 +7,6 @@
 
 namespace profile {
 
-namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Opens for its facts only: no sharing of another program's is in the way.
-base::FileHandle OpenForFacts(const std::string& path) {
-    return base::FileHandle(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-}  // namespace
-
-ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
 
 Target InspectTarget(const std::string& path) {
     Target t;
@@ -65,6 +52,14 @@ Target InspectTarget(const std::string& path) {
         }
     }
     return t;
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
+    const base::FileHandle file = OpenForFacts(path);
+    const std::optional<ULONGLONG> index = file ? FileIndexOf(file.get()) : std::nullopt;
+    const std::optional<DWORD> serial = index ? VolumeSerialOf(file.get()) : std::nullopt;
+    if (!serial) return std::nullopt;
+    return FileIdentity{path, *serial, *index};
 }
 
 bool IsPlainFileOfItsOwn(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Journal.h"
+
 namespace profile {
 
 struct Target {
@@ -33,11 +35,12 @@ struct Target {
 // not, has `fits` false and nothing else asked.
 Target InspectTarget(const std::string& path);
 
+// What names the file at `path` for a journal: the path, its volume's
+// serial number and its index; nothing when the system cannot tell.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path);
+
 // Whether `path` is a plain file with one name that no link leads to from
 // elsewhere: its own path is the folder's and its name.
 bool IsPlainFileOfItsOwn(const std::string& path);
-
-// 100-nanosecond ticks, for comparing file times.
-ULONGLONG Ticks(const FILETIME& time);
 
 }  // namespace profile

@@ -10,20 +10,15 @@ namespace profile {
 namespace {
 
 constexpr char kCopySuffix[] = ".kstnew";
-constexpr char kCheckedCopySuffix[] = ".kstsav";
-static_assert(sizeof kCopySuffix == sizeof kCheckedCopySuffix);
-
-// The two names made from one path.
-WorkingNames NamesFrom(const std::string& base, bool besideFile) {
-    return {base + kCopySuffix, base + kCheckedCopySuffix, besideFile};
-}
+constexpr char kJournalSuffix[] = ".kstjnl";
+static_assert(sizeof kCopySuffix == sizeof kJournalSuffix);
 
 }  // namespace
 
 bool FitsWithWorkingNames(const std::string& path) { return path.size() + sizeof kCopySuffix - 1 < MAX_PATH; }
 
 WorkingNames BesideFile(const Target& target) {
-    return NamesFrom(target.file, true);
+    return {base::FolderToOpen(target.file, CP_ACP), target.file + kCopySuffix, target.file + kJournalSuffix, true};
 }
 
 std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
@@ -34,7 +29,7 @@ std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
     std::string base(folder, length);
     base.append("kst").append(HexDigits(*target.index)).append(".").append(base::FileNameOf(target.file, CP_ACP));
     if (!FitsWithWorkingNames(base)) return std::nullopt;
-    return NamesFrom(base, false);
+    return WorkingNames{std::string(folder, length), base + kCopySuffix, base + kJournalSuffix, false};
 }
 
 }  // namespace profile

@@ -4,13 +4,15 @@
 //   but whose settings path, or a name the save builds beside it, does not:
 //   the defaults show, the exit shows the box, and nothing is written, not
 //   beside the file and not in the current folder;
-// - a save that was ended after its checked copy was made: the next start
-//   puts the copy in the file's place before it reads, and its exit removes
-//   the leftovers of ours (and only ours) beside the file.
+// - a save that was ended while it wrote the file in place: the next start
+//   finishes it from its journal before it reads, and its exit removes the
+//   leftovers under our names (and only those) beside the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "../../src/profile/Journal.h"
+#include "../../src/profile/TargetFacts.h"
 #include "Harness.h"
 
 using namespace e2e;
@@ -113,19 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Settings, RenamedLauncherInADeepFolder,
 
 // ---- what an earlier save left ----------------------------------------------
 
-TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemovesOnlyItsOwnHalfMadeCopy) {
-    // The file half-written in place, the checked copy complete beside it.
-    const std::string half = "[user]\r\nkey=value\r\n[tools]\r\nEdit1=C:\\new\\b";
+TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRemovesItsOwnLeftCopy) {
+    // The file torn by a write in place that was ended, its journal whole beside it.
+    const std::string old = kUserFile;
     const std::string whole = std::string(kUserFile).replace(std::string(kUserFile).find("C:\\kept"), 7, "C:\\new");
+    const std::string torn = whole.substr(0, 40) + old.substr(40);
     Session session;
     const std::string settings = session.SettingsPath();
-    WriteFileBytes(settings, half);
-    WriteFileBytes(settings + ".kstsav", whole);
-    // Ours: a copy half-made from the file as it is once the save is finished.
-    WriteFileBytes(settings + ".kstnew", whole);
+    WriteFileBytes(settings, torn);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
+    ASSERT_TRUE(identity);
+    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal({*identity, old, whole}));
+    // Ours: a copy left under the copy's name, whatever it holds.
+    WriteFileBytes(settings + ".kstnew", "[user]\r\nkey=val");
     // Not ours, though alike: no version of the launcher made them.
     const char* const kTheirs[] = {"kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp", "kst.tmp", "kstnotes.tmp",
-                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew"};
+                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew", "Options.ini.kstsav"};
     for (const char* name : kTheirs) WriteFileBytes(session.Dir() / name, "theirs");
 
     Launcher& launcher = session.Start();
@@ -134,7 +139,7 @@ TEST(SettingsRecovery, TheNextStartFinishesASaveFromItsCheckedCopyAndItsExitRemo
     EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\bot.exe") << "the save was not finished before the load";
     EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
     EXPECT_EQ(ReadFileBytes(settings), whole);
-    EXPECT_FALSE(FileExists(settings + ".kstsav"));
+    EXPECT_FALSE(FileExists(settings + ".kstjnl"));
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
     EXPECT_FALSE(FileExists(settings + ".kstnew"));

@@ -75,7 +75,7 @@ std::string NextSaveProblem(const std::string& folder, const std::string& file, 
         for (const std::string& name : left) problem += " " + name;
         return problem;
     }
-    if (temp && (testing_support::FileExists(temp->made) || testing_support::FileExists(temp->checked)))
+    if (temp && (testing_support::FileExists(temp->made) || testing_support::FileExists(temp->journal)))
         return "the next save left its copy in the temporary folder";
     return {};
 }
@@ -122,7 +122,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                 profile::InTemporaryFolder(profile::InspectTarget(file));
             const auto copyThere = [&] {
                 return lane.nothingBeside ? temp && (testing_support::FileExists(temp->made) ||
-                                                     testing_support::FileExists(temp->checked))
+                                                     testing_support::FileExists(temp->journal))
                                           : testing_support::FolderEntries(dir.Path()) != names;
             };
             std::mt19937 random(seed + static_cast<std::uint32_t>(l));
@@ -165,8 +165,8 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                     problem = "something was left beside the file";
                 else if (lane.secondName && ReadFileBytes(other) != bytes)
                     problem = "the file's second name holds something else";
-                else if (lane.nothingBeside && temp && testing_support::FileExists(temp->checked))
-                    problem = "the checked copy stayed in the temporary folder";
+                else if (lane.nothingBeside && temp && testing_support::FileExists(temp->journal))
+                    problem = "the journal stayed in the temporary folder";
                 else
                     problem = NextSaveProblem(dir.Path(), file, names, bytes == setA ? 'b' : 'a');
                 if (!problem.empty()) {
@@ -180,7 +180,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
             for (const auto& copies : {temp, profile::InTemporaryFolder(profile::InspectTarget(file))}) {
                 if (!copies) continue;
                 ::DeleteFileA(copies->made.c_str());
-                ::DeleteFileA(copies->checked.c_str());
+                ::DeleteFileA(copies->journal.c_str());
             }
         });
     }

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "../../src/app/SlotSettings.h"
+#include "../../src/profile/Journal.h"
 #include "../../src/profile/OpenFileFacts.h"
 #include "../../src/profile/Recovery.h"
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/SettingsFileLock.h"
+#include "../../src/profile/TargetFacts.h"
+#include "../../src/profile/WorkingNames.h"
 #include "../common/Files.h"
 #include "../common/UnixSide.h"
 #include "SaveTestSupport.h"
@@ -40,158 +43,167 @@ std::string SaveError(const std::string& path, const std::vector<profile::Profil
     return save_test::SaveErrorOf(path, values);
 }
 
-ULONGLONG Now() {
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    return (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+// Where a save that could make no copy beside the file keeps its journal:
+// the temporary folder, under the file's index and name.
+std::string JournalInTemporaryFolder(const std::string& file) {
+    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(profile::InspectTarget(file));
+    return temp ? temp->journal : std::string();
 }
 
-constexpr LONGLONG kSecond = 10'000'000;
-
-void SetLastWrite(const std::string& path, ULONGLONG ticks) {
-    const base::FileHandle file(::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    ASSERT_TRUE(file && ::SetFileTime(file.get(), nullptr, nullptr, &time)) << path;
+// The journal of a write in place of `newBytes` over the file's `oldBytes`,
+// naming the file as it is now (or another volume's file of the same index).
+std::string JournalFor(const std::string& file, const std::string& oldBytes, const std::string& newBytes,
+                       DWORD otherSerial = 0) {
+    std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(file);
+    if (!identity) return {};
+    identity->volumeSerial ^= otherSerial;
+    return profile::EncodeJournal({*identity, oldBytes, newBytes});
 }
 
-// Where a save that could make no copy beside the file keeps its checked
-// copy: the temporary folder, under the file's index and name.
-std::string CopyInTemporaryFolder(const std::string& file) {
-    const base::FileHandle opened(::CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
-    const std::optional<ULONGLONG> index = profile::FileIndexOf(opened.get());
-    char folder[MAX_PATH];
-    const DWORD length = ::GetTempPathA(sizeof folder, folder);
-    if (!index || length == 0 || length >= sizeof folder) return {};
-    char hex[17];
-    ULONGLONG value = *index;
-    for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = "0123456789abcdef"[value & 15];
-    hex[16] = '\0';
-    return std::string(folder, length) + "kst" + hex + ".Options.ini.kstsav";
+// ---- a journal left from a write in place ended by force ----------------------
+
+// The file's old bytes and the new ones the save was writing over them, each
+// a few pages long, so that a torn write can leave them mixed.
+std::string OldBytes() {
+    std::string bytes = kUserFile;
+    for (int s = 0; s < 300; ++s) bytes += "[old" + std::to_string(s) + "]\r\nnote=long enough to span pages\r\n";
+    return bytes;
+}
+std::string NewBytes() {
+    std::string bytes = kCopy;
+    for (int s = 0; s < 320; ++s) bytes += "[new" + std::to_string(s) + "]\r\nnote=other lines\r\n";
+    return bytes;
 }
 
-// ---- a copy left from a save ended by force ---------------------------------
+enum class Left { Journal, CutJournal, OtherFilesJournal, Folder, Link };
 
-enum class Left { Bytes, Folder, LinkToAnotherFile };
-
-struct LeftCopy {
+struct LeftJournal {
     const char* name;
     Left kind;
-    std::string bytes;      // of the copy, for Left::Bytes
-    LONGLONG stampSeconds;  // the copy's last write time (its stamp) against the file's
-    bool installed;         // the copy takes the file's place
-    bool copyStays;         // anything not installed that is not ours stays as it was
+    std::string file;  // what the file holds at the next start
+    bool installed;    // the new bytes are written over it
+    bool stays;        // the thing under the journal's name stays as it was
 };
 
-TEST(SaveRecovery, ALeftCopyTakesTheFilesPlaceOnlyWhenItIsOursAndTheFileIsTheOneItsWriteWasMaking) {
-    const LeftCopy kCases[] = {
-        {"a write in place ended half-way", Left::Bytes, kCopy, -1, true, false},
-        {"a copy older than a hand edit of the file", Left::Bytes, kCopy, -3600, false, false},
-        {"a copy from the future", Left::Bytes, kCopy, 3600, false, false},
-        {"an empty file", Left::Bytes, "", -1, false, true},
-        {"4,096 NUL bytes", Left::Bytes, std::string(4096, '\0'), -1, false, true},
-        {"3 KB of binary", Left::Bytes, std::string(3072, '\x9C') + std::string(1, '\0') + "[tools]", -1, false, true},
-        {"a profile without the section", Left::Bytes, "[user]\r\nnote=other\r\n", -1, false, true},
-        {"a folder", Left::Folder, "", -1, false, true},
-        {"a link to another folder's file", Left::LinkToAnotherFile, "", -1, false, true},
+TEST(SaveRecovery, AJournalFinishesItsWriteOnlyWhenItIsWholeNamesTheFileAndTheFileIsOldNewOrTorn) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    const std::string tornLong = after.substr(0, 8192) + before.substr(8192);
+    ASSERT_GT(after.size(), 8192u);
+    ASSERT_LT(after.size(), before.size());
+    const LeftJournal kCases[] = {
+        {"ended before the write began", Left::Journal, before, true, false},
+        {"ended with the first page written", Left::Journal, torn, true, false},
+        {"ended with two pages written, at the old length", Left::Journal, tornLong, true, false},
+        {"ended after the write, before the journal went", Left::Journal, after, false, false},
+        {"the user edited the file since", Left::Journal, kUserFile, false, false},
+        {"a byte that is neither old nor new", Left::Journal, "X" + before.substr(1), false, false},
+        {"a journal cut off while it was written", Left::CutJournal, before, false, false},
+        {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, false, false},
+        {"a folder", Left::Folder, before, false, true},
+        {"a link to another folder's file", Left::Link, before, false, true},
     };
-    for (const LeftCopy& c : kCases) {
+    for (const LeftJournal& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDir dir, elsewhere;
-        const std::string file = dir / "Options.ini", copy = file + ".kstsav";
-        WriteFileBytes(file, kUserFile);
-        const ULONGLONG written = Now();
-        SetLastWrite(file, written);
+        const std::string file = dir / "Options.ini", journal = file + ".kstjnl";
+        WriteFileBytes(file, c.file);
         const std::string otherFile = elsewhere / "real.ini";
         switch (c.kind) {
-        case Left::Bytes:
-            WriteFileBytes(copy, c.bytes);
-            SetLastWrite(copy, static_cast<ULONGLONG>(static_cast<LONGLONG>(written) + c.stampSeconds * kSecond));
+        case Left::Journal:
+            WriteFileBytes(journal, JournalFor(file, before, after));
+            break;
+        case Left::CutJournal: {
+            const std::string whole = JournalFor(file, before, after);
+            WriteFileBytes(journal, whole.substr(0, whole.size() - 1));
+            break;
+        }
+        case Left::OtherFilesJournal:
+            WriteFileBytes(journal, JournalFor(file, before, after, 1));
             break;
         case Left::Folder:
-            testing_support::MakeDirectory(copy);
-            WriteFileBytes(copy + "\\inside.ini", kCopy);
+            testing_support::MakeDirectory(journal);
+            WriteFileBytes(journal + "\\inside.ini", kCopy);
             break;
-        case Left::LinkToAnotherFile:
-            WriteFileBytes(otherFile, kCopy);
-            SetLastWrite(otherFile, written + kSecond);
+        case Left::Link:
+            WriteFileBytes(otherFile, JournalFor(file, before, after));
             if (UnixPathOf(dir.Path()).empty() || ::GetFileAttributesA("Z:\\bin\\ln") == INVALID_FILE_ATTRIBUTES)
                 continue;  // no Unix side to make a symbolic link with
             ASSERT_TRUE(testing_support::StartUnixCommand("/bin/ln -s " + UnixPathOf(otherFile) + " " +
-                                                          UnixPathOf(dir.Path()) + "/Options.ini.kstsav"));
-            ASSERT_TRUE(WaitFor([&] { return FileExists(copy); }));
+                                                          UnixPathOf(dir.Path()) + "/Options.ini.kstjnl"));
+            ASSERT_TRUE(WaitFor([&] { return FileExists(journal); }));
             break;
         }
+        const std::string left = ReadFileBytes(journal);
 
         profile::RecoverInterruptedSave(file, "tools");
 
-        EXPECT_EQ(ReadFileBytes(file), c.installed ? kCopy : kUserFile);
-        EXPECT_EQ(::GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES, c.copyStays);
+        EXPECT_TRUE(ReadFileBytes(file) == (c.installed ? after : c.file)) << "the file holds something else";
+        EXPECT_EQ(FileExists(journal), c.stays);
         switch (c.kind) {
-        case Left::Bytes:
-            if (c.copyStays) {
-                EXPECT_EQ(ReadFileBytes(copy), c.bytes);
-            }
-            break;
         case Left::Folder:
-            EXPECT_EQ(ReadFileBytes(copy + "\\inside.ini"), kCopy);
-            ::DeleteFileA((copy + "\\inside.ini").c_str());
-            ::RemoveDirectoryA(copy.c_str());
+            EXPECT_EQ(ReadFileBytes(journal + "\\inside.ini"), kCopy);
+            ::DeleteFileA((journal + "\\inside.ini").c_str());
+            ::RemoveDirectoryA(journal.c_str());
             break;
-        case Left::LinkToAnotherFile:
-            EXPECT_EQ(ReadFileBytes(otherFile), kCopy) << "the link's target was moved";
-            testing_support::StartUnixCommand("/bin/rm -f " + UnixPathOf(dir.Path()) + "/Options.ini.kstsav");
-            WaitFor([&] { return !FileExists(copy); });
+        case Left::Link:
+            EXPECT_EQ(ReadFileBytes(otherFile), left) << "the link's target was changed";
+            testing_support::StartUnixCommand("/bin/rm -f " + UnixPathOf(dir.Path()) + "/Options.ini.kstjnl");
+            WaitFor([&] { return !FileExists(journal); });
+            break;
+        default:
             break;
         }
     }
 }
 
-TEST(SaveRecovery, ACopyInTheTemporaryFolderFinishesAWriteInPlaceThatWasEnded) {
-    TempDir dir;
-    const std::string file = dir / "Options.ini";
-    WriteFileBytes(file, "[user]\r\nnote=ke");  // cut by the write that was ended
-    const std::string copy = CopyInTemporaryFolder(file);
-    ASSERT_FALSE(copy.empty());
-    WriteFileBytes(copy, kCopy);
-    const ULONGLONG stamp = Now();
-    SetLastWrite(copy, stamp);
-    SetLastWrite(file, stamp + kSecond / 10);
+// In the temporary folder a journal is named by the file's index alone:
+// two volumes can hold files of one index, so what it is about is read from
+// it, and one that names another volume's file is neither acted on nor removed.
+TEST(SaveRecovery, AJournalInTheTemporaryFolderIsActedOnOnlyForTheFileItNames) {
+    const std::string before = OldBytes(), after = NewBytes();
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "this file's" : "another volume's file of the same index");
+        TempDir dir;
+        const std::string file = dir / "Options.ini";
+        const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+        WriteFileBytes(file, torn);  // by the write that was ended
+        const std::string journal = JournalInTemporaryFolder(file);
+        ASSERT_FALSE(journal.empty());
+        const std::string bytes = JournalFor(file, before, after, ours ? 0 : 0x10000);
+        WriteFileBytes(journal, bytes);
 
-    profile::RecoverInterruptedSave(file, "tools");
+        profile::RecoverInterruptedSave(file, "tools");
 
-    EXPECT_EQ(ReadFileBytes(file), kCopy);
-    EXPECT_FALSE(FileExists(copy));
-    ::DeleteFileA(copy.c_str());
+        if (ours) {
+            EXPECT_TRUE(ReadFileBytes(file) == after);
+            EXPECT_FALSE(FileExists(journal));
+        } else {
+            EXPECT_TRUE(ReadFileBytes(file) == torn);
+            EXPECT_TRUE(ReadFileBytes(journal) == bytes) << "another file's journal was changed";
+        }
+        ::DeleteFileA(journal.c_str());
+    }
 }
 
 // ---- what the save finds beside the file -------------------------------------
 
-TEST(SafeSave, RemovesNoFileItDidNotMakeAndOnlyItsOwnHalfMadeCopy) {
+TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
     struct Beside {
         const char* name;
         std::string bytes;
-        bool ours;  // a copy half-made from this file by a save ended by force
+        bool ours;  // under a working name: removed without being read
     };
     const Beside kCases[] = {
         {"kst1.tmp", "mine", false},
         {"kstBEEF.tmp", "mine", false},
-        {"kstabcd.tmp", "mine", false},
-        {"Options.ini.kstnew", "my own notes", false},
-        {"Options.ini.kstnew", "[user]\r\nnote=kept\r\n", false},      // a value the file does not have
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[other]\r\n", false},  // a section it does not have
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=C:\\x.exe\r\n[mine]\r\nhand=edited\r\nmore=1\r\n",
-         false},
+        {"Options.ini.bak", "[user]\r\nnote=keep me\r\n", false},
+        {"Options.ini.kstsav", kUserFile, false},  // an earlier version's name, no longer used
         {"Options.ini.kstnew", "", true},
-        // Copies cut off by the end of the save: in a line, a section's name, the first one.
+        {"Options.ini.kstnew", "my own notes", true},
         {"Options.ini.kstnew", "[user]\r\nnote=keep m", true},
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.e", true},
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.exe\r\n[mi", true},
-        {"Options.ini.kstnew", "[us", true},
+        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[other]\r\n", true},
         {"Options.ini.kstnew", kUserFile, true},
-        {"Options.ini.kstnew", "[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=new.exe\r\ncheck1=0\r\n[mine]\r\nhand=edited\r\n",
-         true},
     };
     for (const Beside& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + " holding \"" + c.bytes + "\"");
@@ -283,7 +295,7 @@ TEST(SafeSave, AFileThatCannotHaveACopyBesideItIsSavedWholeInTimeThatGrowsWithIt
         for (int s = 0; s < sections; ++s) bytes += "[user" + std::to_string(s) + "]\r\nnote=keep me\r\n";
         WriteFileBytes(file, bytes);
         testing_support::MakeDirectory(file + ".kstnew");
-        const std::string copy = CopyInTemporaryFolder(file);
+        const std::string journal = JournalInTemporaryFolder(file);
 
         const DWORD started = ::GetTickCount();
         EXPECT_EQ(SaveError(file), "");
@@ -294,12 +306,82 @@ TEST(SafeSave, AFileThatCannotHaveACopyBesideItIsSavedWholeInTimeThatGrowsWithIt
         EXPECT_NE(after.find("Edit1=new.exe\r\ncheck1=0\r\n"), std::string::npos);
         EXPECT_NE(after.find("[user" + std::to_string(sections - 1) + "]\r\nnote=keep me\r\n"), std::string::npos);
         EXPECT_TRUE(::GetFileAttributesA((file + ".kstnew").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-        EXPECT_FALSE(FileExists(copy)) << "the copy stayed in the temporary folder";
+        EXPECT_FALSE(FileExists(journal)) << "the journal stayed in the temporary folder";
         // Linear: about a millisecond for 100 sections here, against a
         // minute and more for 20,000 with a check that reads every section.
         EXPECT_LT(took, 200u + static_cast<DWORD>(sections)) << "the save's time grows faster than the file";
         ::RemoveDirectoryA((file + ".kstnew").c_str());
     }
+}
+
+// A copy an earlier save left cut off beside the file is removed unread:
+// the save takes the time it takes without it.
+TEST(SafeSave, ACopyLeftBesideTheFileCostsTheSaveNoTime) {
+    const int sections = 20000;
+    std::string bytes = "[tools]\r\nEdit1=old.exe\r\n";
+    for (int s = 0; s < sections; ++s) bytes += "[user" + std::to_string(s) + "]\r\nnote=keep me\r\n";
+    DWORD took[2] = {};
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "a cut copy left beside it" : "nothing left");
+        TempDir dir;
+        const std::string file = dir / "Options.ini";
+        WriteFileBytes(file, bytes);
+        if (left) WriteFileBytes(file + ".kstnew", bytes.substr(0, bytes.size() / 2));
+        const DWORD started = ::GetTickCount();
+        EXPECT_EQ(SaveError(file), "");
+        took[left] = ::GetTickCount() - started;
+        EXPECT_FALSE(FileExists(file + ".kstnew"));
+        EXPECT_NE(ReadFileBytes(file).find("Edit1=new.exe\r\ncheck1=0\r\n"), std::string::npos);
+    }
+    std::cout << sections << " sections: " << took[0] << " ms, with a left copy " << took[1] << " ms" << std::endl;
+    // Generous against a loaded machine; a check that reads the left copy
+    // section by section took a quarter of a minute here.
+    EXPECT_LT(took[1], 2 * took[0] + 200) << "the left copy made the save slower";
+}
+
+// The file as another program leaves it between the moment the copy is
+// read and the write in place: at the journal's flush, the last step before
+// the file is compared.
+class WritesTheFileAtTheJournal final : public profile::FileOps {
+public:
+    explicit WritesTheFileAtTheJournal(std::string file) : file_(std::move(file)) {}
+    std::optional<std::string> Read(const std::string& path) override { return system_.Read(path); }
+    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& bytes) override {
+        return system_.WriteInPlace(path, bytes);
+    }
+    bool Flush(const std::string& path) override { return system_.Flush(path); }
+    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
+        return system_.Rename(from, to, existing);
+    }
+    bool Delete(const std::string& path) override { return system_.Delete(path); }
+    bool FlushFolder(const std::string& folder) override {
+        WriteFileBytes(file_, kTheirs);
+        return system_.FlushFolder(folder);
+    }
+    static constexpr const char* kTheirs = "[tools]\r\nEdit1=theirs.exe\r\n[their]\r\nown=section\r\n";
+
+private:
+    profile::FileOps& system_ = profile::SystemFileOps();
+    std::string file_;
+};
+
+TEST(SafeSave, AWriteInPlaceOverAFileWrittenSinceItsCopyWasMadeIsRefusedAndKeepsTheirBytes) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, kUserFile);
+    ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);  // written in place, never replaced
+    WritesTheFileAtTheJournal ops(file);
+    std::string error;
+    try {
+        profile::SaveProfileValues(file, "tools", kValues, ops);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(error, "Unable to write to " + file);
+    EXPECT_EQ(ReadFileBytes(file), WritesTheFileAtTheJournal::kTheirs);
+    EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
 }
 
 // ---- one lock for one file ------------------------------------------------------

@@ -10,6 +10,9 @@
 # a library whose notice this script does not know stops the release rather
 # than go out without its notice.
 set -euo pipefail
+# The same bytes on every machine: sort orders, character classes and the
+# tools' messages are those of the C locale, whatever the caller's.
+export LC_ALL=C
 map=${1:?usage: third-party-notices.sh LINK_MAP}
 [ -s "$map" ] || { echo "notices: no link map at $map" >&2; exit 1; }
 
@@ -186,7 +189,7 @@ $(paragraph "$mingw_copyright" 'Files: *')
 $(paragraph "$mingw_copyright" 'License: public-domain')
 EOF
 )
-if LC_ALL=C grep -q '[^ -~]' <<<"$(tr -d '\t' <<<"$notices")"; then
+if grep -q '[^ -~]' <<<"$(tr -d '\t' <<<"$notices")"; then
     fail "the notices hold a character outside ASCII; Notepad would need a byte-order mark"
 fi
 printf '%s\n' "$notices"

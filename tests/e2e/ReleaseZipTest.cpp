@@ -170,6 +170,16 @@ TEST_F(ReleaseZip, LauncherIsTheTestedOneAndEveryPlaceNamesTheBuildsVersion) {
     EXPECT_EQ(numbers, kProjectVersion);
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    // Tools see a development build as pre-release and private, and which
+    // commit it is; the release as neither.
+    const DWORD flags = fixed->dwFileFlags & fixed->dwFileFlagsMask;
+    if (version == release) {
+        EXPECT_EQ(flags, 0u) << version;
+        EXPECT_EQ(VersionValue(info, "PrivateBuild"), "") << version;
+    } else {
+        EXPECT_EQ(flags, static_cast<DWORD>(VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD)) << version;
+        EXPECT_EQ(VersionValue(info, "PrivateBuild"), version.substr(version.find('+') + 1));
+    }
 
     const HMODULE image = ::LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr) << exe;

@@ -15,8 +15,13 @@ set -euo pipefail
 export LC_ALL=C
 map=${1:?usage: third-party-notices.sh LINK_MAP}
 [ -s "$map" ] || { echo "notices: no link map at $map" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 fail() { echo "notices: $*" >&2; exit 1; }
+
+# Kestrum's own holder, named as the licence names it.
+holder=$(sed -n 's/^\(Copyright (c) .*\)$/\1/p' "$root/LICENSE" | head -n 1)
+[ -n "$holder" ] || fail "no copyright line in $root/LICENSE"
 
 # The toolchain's files that gave the executable code or data: archives with
 # a member in the map, objects loaded whole. Our own libraries are named
@@ -133,8 +138,9 @@ cat <<EOF
 Third-party notices for Kestrum.exe
 ===================================
 
-Kestrum.exe is linked statically: besides Kestrum's own code (MIT licence,
-LICENSE.txt) it holds parts of the runtime of the compiler that built it.
+Kestrum.exe is linked statically: besides Kestrum's own code it holds parts
+of the runtime of the compiler that built it. Kestrum's own code:
+$holder, MIT licence (LICENSE.txt).
 The build's link map names these files of the runtime:
 
 - GCC runtime libraries (libstdc++ is the C++ library, libgcc and libgcc_eh

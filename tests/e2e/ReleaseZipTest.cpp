@@ -273,6 +273,27 @@ TEST_F(ReleaseZip, NoticesNameEveryRuntimeFileOfTheLinkMapAndGiveItsLicence) {
     }
 }
 
+// The licence, the version information and the notices name Kestrum's
+// holder alike: the licence's copyright line, word for word.
+TEST_F(ReleaseZip, LicenceVersionInformationAndNoticesNameOneHolder) {
+    const std::string licence = ReadFileBytes(Folder() + "LICENSE.txt");
+    const std::size_t start = licence.find("\r\nCopyright (c) ");
+    ASSERT_NE(start, std::string::npos) << "no copyright line in the licence";
+    const std::size_t end = licence.find("\r\n", start + 2);
+    ASSERT_NE(end, std::string::npos);
+    const std::string holder = licence.substr(start + 2, end - start - 2);
+
+    const std::string exe = Folder() + "Kestrum.exe";
+    DWORD ignored = 0;
+    std::vector<char> info(::GetFileVersionInfoSizeA(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty()) << "no version information in " << exe;
+    ASSERT_TRUE(::GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    EXPECT_EQ(VersionValue(info, "LegalCopyright"), holder);
+
+    const std::string notices = ReadFileBytes(Folder() + "THIRD-PARTY-NOTICES.txt");
+    EXPECT_NE(notices.find(holder + ", MIT licence"), std::string::npos) << "the notices do not name " << holder;
+}
+
 TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSettingsBesideItself) {
     // Started as Explorer starts it: from its own folder.
     Launcher launcher(Folder() + "Kestrum.exe");

@@ -56,6 +56,9 @@ build_launcher() {
 
 # LF or CRLF in, CRLF out.
 crlf() { LC_ALL=C sed 's/\r$//; s/$/\r/' "$1"; }
+# The text without a byte-order mark it may begin with, so that the zip's
+# guide has one mark, not two.
+without_mark() { LC_ALL=C sed '1s/^\xEF\xBB\xBF//'; }
 
 # package BUILD STAGE ZIP: the release folder of the build in BUILD staged
 # under STAGE, zipped to ZIP.
@@ -64,7 +67,7 @@ package() {
     local folder=$stage/$name
     mkdir -p "$folder"
     cp "$build/bin/Kestrum.exe" "$folder/Kestrum.exe"
-    { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt"; } >"$folder/README-ru.txt"
+    { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt" | without_mark; } >"$folder/README-ru.txt"
     crlf "$root/LICENSE" >"$folder/LICENSE.txt"
     bash "$root/scripts/third-party-notices.sh" "$build/Kestrum.map" >"$stage/notices.txt"
     crlf "$stage/notices.txt" >"$folder/THIRD-PARTY-NOTICES.txt"

@@ -202,8 +202,11 @@ TEST_F(ReleaseZip, GuideAndLicenceAreTheRepositoryTextsAsNotepadReadsThem) {
     const std::wstring shipped = ShippedGuide();
     ASSERT_FALSE(shipped.empty()) << "the guide is not valid UTF-8";
 
-    const std::string source = ReadFileBytes(InCheckout("docs/guide/README-ru.txt"));
+    std::string source = ReadFileBytes(InCheckout("docs/guide/README-ru.txt"));
     ASSERT_FALSE(source.empty()) << InCheckout("docs/guide/README-ru.txt");
+    // The zip's guide has one mark, whether or not the repository's has one.
+    if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);
+    EXPECT_NE(guide.substr(3, 3), "\xEF\xBB\xBF") << "the guide has a second byte-order mark";
     EXPECT_TRUE(shipped == Decoded(WithCrLf(source), CP_UTF8, MB_ERR_INVALID_CHARS))
         << "the zip's guide is not docs/guide/README-ru.txt: run scripts/release.sh";
     EXPECT_NE(shipped.find(L"Настройки"), std::wstring::npos) << "the guide has no Russian text";

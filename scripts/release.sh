@@ -18,7 +18,7 @@
 # the notices of the runtime linked into the executable
 # (THIRD-PARTY-NOTICES.txt, made from the link map and this machine's
 # copyright files by scripts/third-party-notices.sh), nothing else: the
-# first start makes Options.ini. Every entry carries the time of the last
+# first exit makes Options.ini. Every entry carries the time of the last
 # commit (SOURCE_DATE_EPOCH, when not already set), so two checkouts of one
 # commit give the same zip wherever and whenever they are built.
 #

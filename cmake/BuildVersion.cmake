@@ -146,6 +146,17 @@ endif()
 # The manifest's assemblyIdentity takes four numbers only: there the
 # project's; its description names the build.
 set(KESTRUM_VERSION_TEXT "${build_version}")
+# A development build says so to tools too: the version information's flags
+# mark it pre-release and private, and its PrivateBuild string is what
+# follows the number ("dev.g0123456789", ".dirty" after it where it applies).
+# The release carries neither.
+if(build_version MATCHES "^[^+]*\\+(.+)$")
+  set(KESTRUM_VERSION_FLAGS "VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD")
+  set(KESTRUM_PRIVATE_BUILD "${CMAKE_MATCH_1}")
+else()
+  set(KESTRUM_VERSION_FLAGS "0")
+  set(KESTRUM_PRIVATE_BUILD "")
+endif()
 set(KESTRUM_VERSION_NUMBERS "${NUMBERS}")
 set(KESTRUM_VERSION_QUAD "${QUAD}")
 configure_file("${TEMPLATES}/KestrumVersion.h.in" "${OUT_DIR}/KestrumVersion.h" @ONLY)

@@ -9,13 +9,16 @@
 # carry the same one; the script says which it is and why.
 #
 # The launcher is built twice, in two fresh build folders of different names,
+# the second time under another locale, time zone and umask than the first,
 # and the two executables must be the same byte for byte; so must the two
-# zips made from them. The zip holds one folder, Kestrum-<version>/, with
+# zips made from them. The text tools run in the C locale whatever the
+# caller's, and the files get fixed modes, so neither the machine's language
+# nor its umask nor its time zone reaches the zip. The zip holds one folder, Kestrum-<version>/, with
 # Kestrum.exe, the user guide (README-ru.txt), the licence (LICENSE.txt) and
 # the notices of the runtime linked into the executable
 # (THIRD-PARTY-NOTICES.txt, made from the link map and this machine's
 # copyright files by scripts/third-party-notices.sh), nothing else: the
-# first start makes Options.ini. Every entry carries the time of the last
+# first exit makes Options.ini. Every entry carries the time of the last
 # commit (SOURCE_DATE_EPOCH, when not already set), so two checkouts of one
 # commit give the same zip wherever and whenever they are built.
 #
@@ -29,6 +32,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
+export LC_ALL=C
 
 # A clone that belongs to another user (as CI's may) is still read.
 git() { command git -c safe.directory="$root" -C "$root" "$@"; }
@@ -51,7 +55,10 @@ build_launcher() {
 }
 
 # LF or CRLF in, CRLF out.
-crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+crlf() { LC_ALL=C sed 's/\r$//; s/$/\r/' "$1"; }
+# The text without a byte-order mark it may begin with, so that the zip's
+# guide has one mark, not two.
+without_mark() { LC_ALL=C sed '1s/^\xEF\xBB\xBF//'; }
 
 # package BUILD STAGE ZIP: the release folder of the build in BUILD staged
 # under STAGE, zipped to ZIP.
@@ -60,7 +67,7 @@ package() {
     local folder=$stage/$name
     mkdir -p "$folder"
     cp "$build/bin/Kestrum.exe" "$folder/Kestrum.exe"
-    { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt"; } >"$folder/README-ru.txt"
+    { printf '\357\273\277'; crlf "$root/docs/guide/README-ru.txt" | without_mark; } >"$folder/README-ru.txt"
     crlf "$root/LICENSE" >"$folder/LICENSE.txt"
     bash "$root/scripts/third-party-notices.sh" "$build/Kestrum.map" >"$stage/notices.txt"
     crlf "$stage/notices.txt" >"$folder/THIRD-PARTY-NOTICES.txt"
@@ -70,13 +77,24 @@ package() {
     TZ=UTC touch -d "@$SOURCE_DATE_EPOCH" "$folder"/* "$folder"
     # -X: no owner and no extra time fields, only the DOS time, which is
     # local time: hence UTC. The entries are named one by one, in order.
-    (cd "$stage" && TZ=UTC zip -X -9 -q "$zip" \
+    (cd "$stage" && LC_ALL=C TZ=UTC zip -X -9 -q "$zip" \
         "$name/" "$name/Kestrum.exe" "$name/LICENSE.txt" "$name/README-ru.txt" "$name/THIRD-PARTY-NOTICES.txt")
 }
 
+# The two settings the two builds run in: the first the C locale, UTC and
+# the usual umask; the second a Russian locale, a time zone 14 hours ahead
+# and a umask that leaves every new file to its owner alone.
+other_locale=ru_RU.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+    echo "release: the locale $other_locale is missing (scripts/setup.sh makes it)" >&2
+    exit 1
+fi
+in_first_setting() { (umask 022; export LC_ALL=C TZ=UTC0; "$@"); }
+in_second_setting() { (umask 077; export LC_ALL=$other_locale TZ='<+14>-14'; "$@"); }
+
 first=$work/build
 second=$work/another/build-of-the-same-commit
-build_launcher "$first"
+in_first_setting build_launcher "$first"
 { read -r version; read -r why; } <"$first/res/version.txt" || true
 [ -n "$version" ] || { echo "release: no version in $first/res/version.txt" >&2; exit 1; }
 case "$version" in
@@ -85,7 +103,7 @@ case "$version" in
 esac
 name=Kestrum-$version
 zipname=$name-win32.zip
-build_launcher "$second"
+in_second_setting build_launcher "$second"
 if ! cmp -s "$first/res/version.txt" "$second/res/version.txt"; then
     echo "release: the two builds worked out different versions: $version and $(head -n 1 "$second/res/version.txt")" >&2
     exit 1
@@ -104,10 +122,12 @@ for path in "$root" "$first" "$second"; do
     fi
 done
 
-package "$first" "$work/stage" "$work/$zipname"
-package "$second" "$work/another/stage" "$work/another/$zipname"
+in_first_setting package "$first" "$work/stage" "$work/$zipname"
+in_second_setting package "$second" "$work/another/stage" "$work/another/$zipname"
 if ! cmp -s "$work/$zipname" "$work/another/$zipname"; then
-    echo "release: two zips of the same executable differ" >&2
+    echo "release: two zips of the same executable differ (the second made under $other_locale, another time zone and umask 077)" >&2
+    unzip -lv "$work/$zipname" >&2 || true
+    unzip -lv "$work/another/$zipname" >&2 || true
     exit 1
 fi
 

@@ -10,10 +10,18 @@
 # a library whose notice this script does not know stops the release rather
 # than go out without its notice.
 set -euo pipefail
+# The same bytes on every machine: sort orders, character classes and the
+# tools' messages are those of the C locale, whatever the caller's.
+export LC_ALL=C
 map=${1:?usage: third-party-notices.sh LINK_MAP}
 [ -s "$map" ] || { echo "notices: no link map at $map" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 fail() { echo "notices: $*" >&2; exit 1; }
+
+# Kestrum's own holder, named as the licence names it.
+holder=$(sed -n 's/^\(Copyright (c) .*\)$/\1/p' "$root/LICENSE" | head -n 1)
+[ -n "$holder" ] || fail "no copyright line in $root/LICENSE"
 
 # The toolchain's files that gave the executable code or data: archives with
 # a member in the map, objects loaded whole. Our own libraries are named
@@ -130,8 +138,9 @@ cat <<EOF
 Third-party notices for Kestrum.exe
 ===================================
 
-Kestrum.exe is linked statically: besides Kestrum's own code (MIT licence,
-LICENSE.txt) it holds parts of the runtime of the compiler that built it.
+Kestrum.exe is linked statically: besides Kestrum's own code it holds parts
+of the runtime of the compiler that built it. Kestrum's own code:
+$holder, MIT licence (LICENSE.txt).
 The build's link map names these files of the runtime:
 
 - GCC runtime libraries (libstdc++ is the C++ library, libgcc and libgcc_eh
@@ -186,7 +195,7 @@ $(paragraph "$mingw_copyright" 'Files: *')
 $(paragraph "$mingw_copyright" 'License: public-domain')
 EOF
 )
-if LC_ALL=C grep -q '[^ -~]' <<<"$(tr -d '\t' <<<"$notices")"; then
+if grep -q '[^ -~]' <<<"$(tr -d '\t' <<<"$notices")"; then
     fail "the notices hold a character outside ASCII; Notepad would need a byte-order mark"
 fi
 printf '%s\n' "$notices"

@@ -170,6 +170,16 @@ TEST_F(ReleaseZip, LauncherIsTheTestedOneAndEveryPlaceNamesTheBuildsVersion) {
     EXPECT_EQ(numbers, kProjectVersion);
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    // Tools see a development build as pre-release and private, and which
+    // commit it is; the release as neither.
+    const DWORD flags = fixed->dwFileFlags & fixed->dwFileFlagsMask;
+    if (version == release) {
+        EXPECT_EQ(flags, 0u) << version;
+        EXPECT_EQ(VersionValue(info, "PrivateBuild"), "") << version;
+    } else {
+        EXPECT_EQ(flags, static_cast<DWORD>(VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD)) << version;
+        EXPECT_EQ(VersionValue(info, "PrivateBuild"), version.substr(version.find('+') + 1));
+    }
 
     const HMODULE image = ::LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr) << exe;
@@ -192,8 +202,11 @@ TEST_F(ReleaseZip, GuideAndLicenceAreTheRepositoryTextsAsNotepadReadsThem) {
     const std::wstring shipped = ShippedGuide();
     ASSERT_FALSE(shipped.empty()) << "the guide is not valid UTF-8";
 
-    const std::string source = ReadFileBytes(InCheckout("docs/guide/README-ru.txt"));
+    std::string source = ReadFileBytes(InCheckout("docs/guide/README-ru.txt"));
     ASSERT_FALSE(source.empty()) << InCheckout("docs/guide/README-ru.txt");
+    // The zip's guide has one mark, whether or not the repository's has one.
+    if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);
+    EXPECT_NE(guide.substr(3, 3), "\xEF\xBB\xBF") << "the guide has a second byte-order mark";
     EXPECT_TRUE(shipped == Decoded(WithCrLf(source), CP_UTF8, MB_ERR_INVALID_CHARS))
         << "the zip's guide is not docs/guide/README-ru.txt: run scripts/release.sh";
     EXPECT_NE(shipped.find(L"Настройки"), std::wstring::npos) << "the guide has no Russian text";
@@ -261,6 +274,27 @@ TEST_F(ReleaseZip, NoticesNameEveryRuntimeFileOfTheLinkMapAndGiveItsLicence) {
                              "Redistributions in binary form must reproduce", "placed in the Public"}) {
         EXPECT_NE(notices.find(text), std::string::npos) << "the notices lack \"" << text << "\"";
     }
+}
+
+// The licence, the version information and the notices name Kestrum's
+// holder alike: the licence's copyright line, word for word.
+TEST_F(ReleaseZip, LicenceVersionInformationAndNoticesNameOneHolder) {
+    const std::string licence = ReadFileBytes(Folder() + "LICENSE.txt");
+    const std::size_t start = licence.find("\r\nCopyright (c) ");
+    ASSERT_NE(start, std::string::npos) << "no copyright line in the licence";
+    const std::size_t end = licence.find("\r\n", start + 2);
+    ASSERT_NE(end, std::string::npos);
+    const std::string holder = licence.substr(start + 2, end - start - 2);
+
+    const std::string exe = Folder() + "Kestrum.exe";
+    DWORD ignored = 0;
+    std::vector<char> info(::GetFileVersionInfoSizeA(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty()) << "no version information in " << exe;
+    ASSERT_TRUE(::GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    EXPECT_EQ(VersionValue(info, "LegalCopyright"), holder);
+
+    const std::string notices = ReadFileBytes(Folder() + "THIRD-PARTY-NOTICES.txt");
+    EXPECT_NE(notices.find(holder + ", MIT licence"), std::string::npos) << "the notices do not name " << holder;
 }
 
 TEST_F(ReleaseZip, LauncherStartsFromTheUnpackedFolderAndLeavesTheDefaultSettingsBesideItself) {

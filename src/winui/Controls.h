@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormHost.h"
+#include "FormText.h"
 
 namespace winui {
 
@@ -92,6 +93,10 @@ private:
     HWND handle_ = nullptr;
     std::vector<Control*> children_;
     std::string text_;
+    // A path field's text as its window showed it once given text_: while
+    // the window still shows that, text_ is what the field holds, byte for
+    // byte, whatever the code page makes of those bytes.
+    Wide given_{0};
     bool checked_ = false;
 };
 

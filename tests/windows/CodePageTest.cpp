@@ -168,6 +168,32 @@ TEST(EveryCodePage, FontsHaveTheLettersOfWhatTheyShow) {
     EXPECT_EQ(::SendMessageW(button, WM_GETFONT, 0, 0) == ::SendMessageW(field, WM_GETFONT, 0, 0), russian);
 }
 
+// Paths as a load may give them, most of them made on a Russian system
+// (the literals are Windows-1251 bytes). Elsewhere they decode to other
+// characters: at 932 a Cyrillic small letter is a lead byte that takes the
+// next byte with it, a capital a half-width katakana.
+const struct {
+    UINT codePage;  // 0: any
+    const char* bytes;
+} kLoadedPaths[] = {
+    {0, "C:\\Bots\\bot.exe"},
+    {0, "C:\\"},
+    {0, ""},
+    {0, "C:\\Боты «тест»\\бот №1.exe"},  // at 932 runs of lead and trail bytes, a pair taking the blank
+    {0, "C:\\Игры\\Ёжик\\ёж.exe"},     // at 932 a lead byte takes the backslash
+    {0, "C:\\Боты\\бот"},                // at 932 it ends in a lead byte
+    {0, "C:\\Мои программы\\я.exe"},     // я is no character at 932
+    {1251, "C:\\\xC1\xEE\xF2\xFB\\\x98.exe"},
+    {1252, "C:\\Programme\\B\xF6tchen\\\x81\x8D.exe"},
+    {1252, "C:\\Ѓ Ќ Џ ђ ќ.exe"},  // from 1251, bytes 1252 leaves undefined
+    {932, "C:\\\x83\x7B\x83\x67\\bot.exe"},
+    {932, "C:\\\x81"},              // a lead byte with nothing after it
+    {932, "C:\\\x81\x20x.exe"},     // a lead byte before a byte no trail byte
+    {932, "C:\\\x80\xA0\xFD.exe"},  // bytes the code page leaves undefined
+};
+
+bool ForThisCodePage(UINT codePage) { return codePage == 0 || codePage == ::GetACP(); }
+
 // What the load puts in a path field comes back byte for byte while the
 // field is left alone, even bytes the code page does not define; a field
 // the user changed gives what it shows, in the code page.
@@ -175,22 +201,8 @@ TEST(EveryCodePage, PathFieldsKeepTheirBytes) {
     MakeWindows();
     winui::Control& field = Form2->Edit(5);
     const std::string before = field.Text();
-    const struct {
-        UINT codePage;  // 0: any
-        const char* bytes;
-    } loaded[] = {
-        {0, "C:\\Bots\\bot.exe"},
-        {0, "C:\\"},
-        {0, ""},
-        {1251, "C:\\\xC1\xEE\xF2\xFB\\\x98.exe"},
-        {1252, "C:\\Programme\\B\xF6tchen\\\x81\x8D.exe"},
-        {932, "C:\\\x83\x7B\x83\x67\\bot.exe"},
-        {932, "C:\\\x81"},              // a lead byte with nothing after it
-        {932, "C:\\\x81\x20x.exe"},     // a lead byte before a byte no trail byte
-        {932, "C:\\\x80\xA0\xFD.exe"},  // bytes the code page leaves undefined
-    };
-    for (const auto& c : loaded) {
-        if (c.codePage != 0 && c.codePage != ::GetACP()) continue;
+    for (const auto& c : kLoadedPaths) {
+        if (!ForThisCodePage(c.codePage)) continue;
         SCOPED_TRACE(c.bytes);
         field.SetText(c.bytes);
         EXPECT_EQ(field.Text(), c.bytes);
@@ -200,6 +212,38 @@ TEST(EveryCodePage, PathFieldsKeepTheirBytes) {
     ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
     EXPECT_EQ(field.Text(), "D:\\after.exe");
     field.SetText(before);
+}
+
+// The load fills the fields before the options window is first made: the
+// field's window takes its text as it is created, and gives back the
+// loaded bytes while it shows what it took, and after it is gone.
+TEST(EveryCodePage, PathFieldsMadeAfterTheLoadKeepTheirBytes) {
+    program_windows::App();
+    constexpr winui::FormSpec kFields = {"Поля", winui::BorderStyle::ToolWindow, 0, 0, 300, 40, winui::SizeOf::ClientArea};
+    constexpr winui::ControlSpec kRows[] = {{winui::ControlKind::Edit, "Edit1", nullptr, 8, 8, 280, 21, nullptr, 0}};
+    for (const auto& c : kLoadedPaths) {
+        if (!ForThisCodePage(c.codePage)) continue;
+        SCOPED_TRACE(c.bytes);
+        winui::Form form(program_windows::App(), kFields, kRows);
+        winui::Control& field = form.At(0);
+        field.SetText(c.bytes);
+        ASSERT_NE(form.Handle(), nullptr);
+        EXPECT_EQ(field.Text(), c.bytes) << "with its window";
+        form.DestroyWindows();
+        EXPECT_EQ(field.Text(), c.bytes) << "its window gone";
+    }
+
+    // Changed, it gives what it shows, in the code page, then and after its
+    // window is gone.
+    winui::Form form(program_windows::App(), kFields, kRows);
+    winui::Control& field = form.At(0);
+    field.SetText("C:\\Боты\\бот");
+    form.Handle();
+    ::SendMessageA(field.Handle(), EM_SETSEL, 0, -1);
+    ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
+    EXPECT_EQ(field.Text(), "D:\\after.exe");
+    form.DestroyWindows();
+    EXPECT_EQ(field.Text(), "D:\\after.exe");
 }
 
 // A letter typed into a path field is taken in the system's code page: what

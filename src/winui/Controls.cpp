@@ -249,6 +249,18 @@ RECT TabbedNotebook::PageArea() const {
     return area;
 }
 
+void TabbedNotebook::TakeRowHeightFrom(HFONT measure) const {
+    if (!Handle() || pages_.empty()) return;
+    const auto shown = static_cast<WPARAM>(::SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(measure), FALSE);
+    RECT tab{};
+    ::SendMessageW(Handle(), TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+    ::SendMessageW(Handle(), WM_SETFONT, shown, FALSE);
+    // A set height holds through later changes of font; the widths stay the
+    // texts' own.
+    ::SendMessageW(Handle(), TCM_SETITEMSIZE, 0, MAKELPARAM(0, tab.bottom - tab.top));
+}
+
 void TabbedNotebook::LayoutPages() const {
     const RECT area = PageArea();
     for (const Control* page : pages_) {

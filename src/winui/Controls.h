@@ -145,6 +145,9 @@ public:
     RECT PageArea() const;
     // Places every page on the page area.
     void LayoutPages() const;
+    // The tab row as high as `measure` makes it, whatever font the tabs are
+    // drawn in: the pages keep the room the layout gives them.
+    void TakeRowHeightFrom(HFONT measure) const;
 
     void Notify(const NMHDR& header) override;
     void Attach(HWND handle) override;

@@ -16,6 +16,7 @@
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.form.h"
 #include "../../src/app/Unit3.h"
+#include "../../src/winui/Scaling.h"
 #include "ProgramWindows.h"
 
 namespace {
@@ -271,6 +272,114 @@ TEST(EveryCodePage, TypedLettersAreTakenInTheSystemsCodePage) {
         EXPECT_STREQ(shown, c.kept);
     }
     field.SetText(before);
+}
+
+// The program's application in all but the scaling: forms made with it are
+// laid out for the resolution it is given, whatever the screen's.
+class HostAtDpi : public winui::FormHost {
+public:
+    explicit HostAtDpi(int dpi) : scale_(winui::Scaling::ForDpi(dpi)) {}
+    HINSTANCE Instance() const override { return program_windows::App().Instance(); }
+    HWND Handle() const override { return program_windows::App().Handle(); }
+    const winui::Scaling& Scale() const override { return scale_; }
+    void ShowError(const char* message) const noexcept override { program_windows::App().ShowError(message); }
+    void ProcessMessage(MSG& message) override { program_windows::App().ProcessMessage(message); }
+    void FormClosed(const winui::Form&) override {}
+    void EndSession() override {}
+
+private:
+    winui::Scaling scale_;
+};
+
+RECT InParent(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string Describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+// Where a page of the notebook stands when its tabs are drawn in the design
+// font as the system has it, as they are at 1251: a bare tab control of the
+// notebook's size with the same captions, and its page area.
+RECT PageAreaInTheDesignFont(const winui::TabbedNotebook& notebook, HWND parent, int fontHeight) {
+    const RECT bounds = InParent(notebook.Handle());
+    const HWND tabs = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | TCS_SINGLELINE, bounds.left, bounds.top,
+                                        bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                                        program_windows::App().Instance(), nullptr);
+    const winui::FontHandle font = winui::CreateFormFont(fontHeight, false, DEFAULT_CHARSET);
+    ::SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    for (std::size_t i = 0; i < notebook.Pages().size(); ++i) {
+        std::wstring caption = From1251(notebook.Pages()[i]->Row().text);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption.data();
+        ::SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT area{};
+    ::GetClientRect(tabs, &area);
+    ::SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    ::DestroyWindow(tabs);
+    return area;
+}
+
+// Every window and control stands where it stands at 1251, as large, at
+// every resolution: the layout scales with the design font's text height,
+// never with that of the font the texts are drawn in, which away from 1251
+// is another face for the Cyrillic letters (taller at 192 dpi). A label
+// takes the size of its text in that font; its place is the layout's.
+TEST(EveryCodePage, EveryWindowAndControlHasTheLayoutOf1251AtEveryResolution) {
+    program_windows::App();
+    // The text height of 8-point "MS Sans Serif" at 1251, at each
+    // resolution: Wine's bitmap font, on Wine 8 and on Wine 10.
+    const struct {
+        int dpi;
+        int textHeight;
+    } resolutions[] = {{96, 13}, {120, 16}, {144, 20}, {192, 20}};
+    const std::vector<winui::ControlSpec> form2Rows = Form2Controls();
+    const struct {
+        const winui::FormSpec& spec;
+        std::span<const winui::ControlSpec> rows;
+        std::span<const winui::MenuItemSpec> menu;
+    } forms[] = {{kForm1, kForm1Controls, {}}, {kForm2, form2Rows, kForm2Menu}, {kForm3, kForm3Controls, {}}};
+    for (const auto& at : resolutions) {
+        SCOPED_TRACE("dpi " + std::to_string(at.dpi));
+        HostAtDpi host(at.dpi);
+        EXPECT_EQ(host.Scale().TextHeight(), at.textHeight);
+        const auto scaled = [&](int designed) { return ::MulDiv(designed, at.textHeight, 13); };
+        for (const auto& f : forms) {
+            SCOPED_TRACE(f.rows[0].name);
+            winui::Form form(host, f.spec, f.rows, f.menu);
+            const HWND window = form.Handle();
+            RECT size{};
+            if (f.spec.size == winui::SizeOf::Window) {
+                ::GetWindowRect(window, &size);
+            } else {
+                ::GetClientRect(window, &size);
+            }
+            EXPECT_EQ(size.right - size.left, scaled(f.spec.width));
+            EXPECT_EQ(size.bottom - size.top, scaled(f.spec.height));
+            for (std::size_t i = 0; i < f.rows.size(); ++i) {
+                const winui::ControlSpec& row = f.rows[i];
+                const RECT r = InParent(form.At(i).Handle());
+                RECT expected{scaled(row.left), scaled(row.top), 0, 0};
+                if (row.kind == winui::ControlKind::Page) {
+                    expected = PageAreaInTheDesignFont(*form.Notebook(), window, host.Scale().FontHeight());
+                } else if (row.kind == winui::ControlKind::Label) {
+                    expected.right = expected.left + (r.right - r.left);
+                    expected.bottom = expected.top + (r.bottom - r.top);
+                } else {
+                    expected.right = expected.left + scaled(row.width);
+                    expected.bottom = expected.top + scaled(row.height);
+                }
+                EXPECT_EQ(Describe(r), Describe(expected)) << row.name;
+            }
+        }
+    }
 }
 
 }  // namespace

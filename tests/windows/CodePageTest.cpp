@@ -77,6 +77,17 @@ TEST(EveryCodePage, RunsAtTheCodePageItIsMeantFor) {
     EXPECT_EQ(std::to_string(::GetACP()), expected);
 }
 
+// The application title, the taskbar button's text and the error box's
+// title, follows the file name as the system spells it in Unicode. A copy of
+// this program under a Cyrillic name, run at 1252 too, is told the title to
+// expect (tests/CMakeLists.txt).
+TEST(EveryCodePage, ApplicationTitleIsTheRuleOnTheUnicodeFileName) {
+    wchar_t expected[256] = L"kestrum_window_tests";
+    ::GetEnvironmentVariableW(L"KESTRUM_EXPECTED_TITLE", expected, 256);
+    EXPECT_EQ(TextOf(program_windows::App().Handle()), expected);
+    EXPECT_EQ(std::wstring(program_windows::App().Title().c_str()), expected);
+}
+
 TEST(EveryCodePage, CaptionsAndLabelsReadAsTheirCyrillic) {
     MakeWindows();
     const struct {

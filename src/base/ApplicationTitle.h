@@ -1,19 +1,15 @@
-// The application title, taken from the executable's path. Pure functions.
+// The application title, taken from the executable's path as the system
+// spells it in Unicode, so that it reads the same whatever the system's ANSI
+// code page. A pure function.
 #pragma once
 
-#include <windows.h>
-
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
-// The file name cut before its first full stop, every character after the
-// first in lower case.
-std::string ApplicationTitleFrom(std::string_view exePath, UINT codePage);
-
-// The text with every character after its first in lower case, characters
-// and case both as the given code page has them.
-std::string LowerCaseAfterFirstCharacter(std::string_view text, UINT codePage);
+// The file name (what follows the last '\' or ':') cut before its first full
+// stop, every character after the first in lower case.
+std::vector<wchar_t> ApplicationTitleFrom(std::wstring_view exePath);
 
 }  // namespace base

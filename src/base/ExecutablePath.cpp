@@ -15,4 +15,16 @@ std::string ExecutableFullPath() {
     return {};
 }
 
+std::vector<wchar_t> ExecutableFullPathWide() {
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 8) {
+        std::vector<wchar_t> path(size);
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length < size) {
+            path.resize(length);
+            return path;
+        }
+    }
+    return {};
+}
+
 }  // namespace base

@@ -35,20 +35,29 @@ void RegisterClasses(HINSTANCE instance) {
     RegisterFormClasses(instance, icon, smallIcon);
 }
 
+// The title from the executable's file name as the system spells it in
+// Unicode: a name the ANSI code page cannot spell reads right all the same.
+Wide ApplicationTitle() {
+    const std::vector<wchar_t> path = base::ExecutableFullPathWide();
+    const std::vector<wchar_t> title = base::ApplicationTitleFrom({path.data(), path.size()});
+    Wide wide(title.size());
+    for (std::size_t i = 0; i < title.size(); ++i) wide.data()[i] = title[i];
+    return wide;
+}
+
 }  // namespace
 
 Application::Application()
     : instance_(::GetModuleHandleA(nullptr)),
-      title_(base::ApplicationTitleFrom(base::ExecutableFullPath(), ::GetACP())),
+      title_(ApplicationTitle()),
       scale_(Scaling::ForScreen()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&controls);
     RegisterClasses(instance_);
 
     // Zero-sized but shown: it gives the program its one taskbar button.
-    // Its title is made from the file name in the system's code page.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    if (!::CreateWindowExW(0, kApplicationClass, WideText(title_, CP_ACP).c_str(),
+    if (!::CreateWindowExW(0, kApplicationClass, title_.c_str(),
                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr,
                            nullptr, instance_, this)) {
         throw base::Error("cannot create the application window");
@@ -115,11 +124,16 @@ void Application::ProcessMessage(MSG& message) {
 
 void Application::ShowError(const char* message) const noexcept {
     constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TASKMODAL;
+    // The message is in the system's code page (it may name the settings
+    // file's path); the title is the Unicode one.
     try {
-        ::MessageBoxA(nullptr, base::WithFullStop(message).c_str(), title_.c_str(), kErrorBox);
+        ::MessageBoxW(nullptr, WideText(base::WithFullStop(message), CP_ACP).c_str(), title_.c_str(), kErrorBox);
     } catch (...) {
-        // No memory even for the text with its full stop: the text as it is.
-        ::MessageBoxA(nullptr, message, title_.c_str(), kErrorBox);
+        // No memory even for the text with its full stop: the text as it is,
+        // and the title as the code page spells it, both without a copy made.
+        char title[2 * MAX_PATH] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, title_.c_str(), -1, title, sizeof title - 1, nullptr, nullptr);
+        ::MessageBoxA(nullptr, message, title, kErrorBox);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "Form.h"
 #include "FormHost.h"
+#include "FormText.h"
 #include "Scaling.h"
 
 namespace winui {
@@ -25,7 +26,8 @@ public:
 
     HINSTANCE Instance() const override { return instance_; }
     HWND Handle() const override { return window_; }
-    const std::string& Title() const { return title_; }
+    // The title of the taskbar button and of the error box.
+    const Wide& Title() const { return title_; }
     const Scaling& Scale() const override { return scale_; }
 
     // Creates a form and keeps it until exit; the first one is the main form.
@@ -61,7 +63,7 @@ private:
     Form* FormOf(HWND window) const;
 
     HINSTANCE instance_;
-    std::string title_;
+    Wide title_;
     Scaling scale_;
     HWND window_ = nullptr;  // kept by WindowProcedure; destroyed by the destructor
     std::vector<std::unique_ptr<Form>> forms_;

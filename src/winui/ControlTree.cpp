@@ -140,6 +140,10 @@ SIZE ControlTree::CreateWindows(HWND form, HINSTANCE instance, const Scaling& sc
         ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (row.kind == ControlKind::GroupBox) static_cast<Container*>(control.get())->SetCaptionIndent(scale(kGroupCaptionIndent));
         control->Attach(handle);
+        // Away from code page 1251 the tabs' font may be another face, with a
+        // taller row that would leave the pages less room than the layout gives.
+        if (row.kind == ControlKind::Notebook && font != fonts.data)
+            static_cast<TabbedNotebook*>(control.get())->TakeRowHeightFrom(fonts.data);
     }
     for (const auto& control : controls_) {
         if (control->Kind() != ControlKind::Notebook) continue;

@@ -37,7 +37,10 @@ public:
     struct Fonts {
         HFONT normal;
         HFONT bold;
-        HFONT data;  // the path fields'
+        // The path fields': the design font in the system's default
+        // character set, which the scaling measures (Scaling.h). The tab
+        // row's height comes from it too.
+        HFONT data;
     };
     // Makes every control's window inside `form`, in row order, each taking
     // its control's state. Returns the extent of the top-level controls.

@@ -32,10 +32,23 @@ void InsertInTabOrder(std::vector<Control*>& list, Control* control) {
 Control::Control(const ControlSpec& row, Control* parent)
     : name_(row.name), kind_(row.kind), row_(row), parent_(parent), text_(row.text ? row.text : "") {}
 
+namespace {
+
+Wide WindowTextW(HWND window) {
+    Wide text(static_cast<std::size_t>(::GetWindowTextLengthW(window)));
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
+    return text;
+}
+
+}  // namespace
+
 void Control::Attach(HWND handle) {
     handle_ = handle;
     if (kind_ == ControlKind::CheckBox && checked_) ::SendMessageA(handle, BM_SETCHECK, BST_CHECKED, 0);
-    if (kind_ == ControlKind::Edit) ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
+    if (kind_ == ControlKind::Edit) {
+        ::SendMessageA(handle, EM_SETLIMITTEXT, 0, 0);
+        given_ = WindowTextW(handle);
+    }
 }
 
 void Control::Detach() {
@@ -61,22 +74,15 @@ bool Control::CanFocus() const {
     return IsTabStop() && handle_ && ::IsWindowVisible(handle_) && ::IsWindowEnabled(handle_);
 }
 
-namespace {
-
-Wide WindowTextW(HWND window) {
-    Wide text(static_cast<std::size_t>(::GetWindowTextLengthW(window)));
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
-    return text;
-}
-
-}  // namespace
-
 std::string Control::Text() const {
     if (!handle_ || kind_ != ControlKind::Edit) return text_;
     // A field that still shows what it was given gives those very bytes
-    // back: the round trip through the field's characters need not keep
-    // them (a byte sequence the code page does not define).
-    if (WindowTextW(handle_) == WideText(text_, CP_ACP)) return text_;
+    // back. Its characters need not spell them again: in a double-byte code
+    // page a lead byte takes the next byte with it whatever that is, a lead
+    // byte at the end is dropped, undefined pairs all become one character.
+    // Nor need the field have read them as MultiByteToWideChar does (Wine's
+    // window creation drops a last lead byte that the function keeps).
+    if (WindowTextW(handle_) == given_) return text_;
     std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(handle_)) + 1, '\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
     return text;
@@ -87,6 +93,7 @@ void Control::SetText(const std::string& text) {
     if (!handle_) return;
     if (kind_ == ControlKind::Edit) {
         ::SetWindowTextA(handle_, text.c_str());
+        given_ = WindowTextW(handle_);
     } else {
         ::SetWindowTextW(handle_, FormText(text).c_str());
     }
@@ -240,6 +247,18 @@ RECT TabbedNotebook::PageArea() const {
     ::GetClientRect(Handle(), &area);
     ::SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     return area;
+}
+
+void TabbedNotebook::TakeRowHeightFrom(HFONT measure) const {
+    if (!Handle() || pages_.empty()) return;
+    const auto shown = static_cast<WPARAM>(::SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(measure), FALSE);
+    RECT tab{};
+    ::SendMessageW(Handle(), TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+    ::SendMessageW(Handle(), WM_SETFONT, shown, FALSE);
+    // A set height holds through later changes of font; the widths stay the
+    // texts' own.
+    ::SendMessageW(Handle(), TCM_SETITEMSIZE, 0, MAKELPARAM(0, tab.bottom - tab.top));
 }
 
 void TabbedNotebook::LayoutPages() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormHost.h"
+#include "FormText.h"
 
 namespace winui {
 
@@ -92,6 +93,10 @@ private:
     HWND handle_ = nullptr;
     std::vector<Control*> children_;
     std::string text_;
+    // A path field's text as its window showed it once given text_: while
+    // the window still shows that, text_ is what the field holds, byte for
+    // byte, whatever the code page makes of those bytes.
+    Wide given_{0};
     bool checked_ = false;
 };
 
@@ -140,6 +145,9 @@ public:
     RECT PageArea() const;
     // Places every page on the page area.
     void LayoutPages() const;
+    // The tab row as high as `measure` makes it, whatever font the tabs are
+    // drawn in: the pages keep the room the layout gives them.
+    void TakeRowHeightFrom(HFONT measure) const;
 
     void Notify(const NMHDR& header) override;
     void Attach(HWND handle) override;

@@ -1,7 +1,5 @@
 #include "Scaling.h"
 
-#include "FormText.h"
-
 namespace winui {
 
 FontHandle CreateFormFont(int height, bool bold, BYTE charset) {
@@ -15,7 +13,11 @@ Scaling Scaling::ForDpi(int dpi) {
     if (dpi == kDesignDpi) return Scaling(dpi, kDesignFontHeight, kDesignTextHeight);
 
     const int fontHeight = ::MulDiv(kDesignFontHeight, dpi, kDesignDpi);
-    const FontHandle font = CreateFormFont(fontHeight, false, FormTextCharset());
+    // Measured in the design font as the system has it, in its default
+    // character set: never in the one the texts are drawn in. Away from
+    // code page 1251 a Cyrillic font may be another face altogether, taller
+    // at the same height asked for, and the whole layout would grow with it.
+    const FontHandle font = CreateFormFont(fontHeight, false, DEFAULT_CHARSET);
     WindowDC screen(nullptr);
     SelectedObject selected(screen.get(), font.get());
     SIZE extent{};

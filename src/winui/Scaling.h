@@ -1,7 +1,9 @@
 // Screen-resolution scaling. Layouts are given in pixels at 96 dots per inch
 // for an 8-point "MS Sans Serif" whose text is 13 pixels high. At another
 // resolution the font grows with the resolution, then every position and size
-// grows with the new font's measured text height against those 13 pixels.
+// grows with the new font's measured text height against those 13 pixels. The
+// height is the design font's in the system's default character set, so the
+// layout is one on every Windows language, whatever the texts are drawn in.
 #pragma once
 
 #include <windows.h>

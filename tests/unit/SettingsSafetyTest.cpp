@@ -29,13 +29,20 @@ using testing_support::StartUnixCommand;
 using testing_support::TempDir;
 using testing_support::UnixPathOf;
 
-// ---- the title in the code page it is given -------------------------------
+// ---- the title of a name spelled in a code page ----------------------------
 
 struct LowerCase {
     UINT codePage;
     const char* exePath;
     const char* title;
 };
+
+// A name the system spells in a code page, as GetModuleFileNameW gives it.
+std::wstring Decoded(const char* bytes, UINT codePage) {
+    wchar_t wide[MAX_PATH] = {};
+    const int length = ::MultiByteToWideChar(codePage, 0, bytes, -1, wide, MAX_PATH);
+    return std::wstring(wide, length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+}
 
 // Shift-JIS bytes: ア 83 41, プ 83 76, リ 83 8A, Ａ 82 60, Ｂ 82 61, ｂ 82 82.
 const LowerCase kTitles[] = {
@@ -50,10 +57,11 @@ const LowerCase kTitles[] = {
     {1252, "C:\\x\\A\xA8.EXE", "A\xA8"},  // and a diaeresis without case in Windows-1252
 };
 
-TEST(ApplicationTitle, LowerCasesFromTheSecondCharacterOfTheGivenCodePage) {
+TEST(ApplicationTitle, LowerCasesFromTheSecondCharacterOfANameSpelledInAnyCodePage) {
     for (const LowerCase& c : kTitles) {
         SCOPED_TRACE("code page " + std::to_string(c.codePage) + ", path \"" + c.exePath + "\"");
-        EXPECT_EQ(base::ApplicationTitleFrom(c.exePath, c.codePage), c.title);
+        const std::vector<wchar_t> title = base::ApplicationTitleFrom(Decoded(c.exePath, c.codePage));
+        EXPECT_EQ(std::wstring(title.begin(), title.end()), Decoded(c.title, c.codePage));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../../src/base/ApplicationTitle.h"
 #include "../../src/base/ErrorText.h"
@@ -148,27 +149,32 @@ TEST(PathParts, FolderEndsAfterTheLastSeparatorThatIsACharacterOfItsOwn) {
 }
 
 struct TitleCase {
-    const char* exePath;
-    const char* title;
+    const wchar_t* exePath;
+    const wchar_t* title;
 };
 
+// The path as GetModuleFileNameW gives it: the rule holds for a name of any
+// letters, whatever the system's code page can spell.
 const TitleCase kTitleCases[] = {
-    {"C:\\x\\Kestrum.exe", "Kestrum"},
-    {"C:\\x\\ABC.DEF.EXE", "Abc"},
-    {"ABC.DEF.EXE", "Abc"},
-    {"C:\\x\\kESTRUM.EXE", "kestrum"},  // the first character is kept as it is
-    {"C:\\x\\A.exe", "A"},
-    {"C:\\x\\.exe", ""},
-    {"C:\\x.y\\LAUNCHER", "Launcher"},  // a dot in the folder does not count
-    {"C:\\x\\ЗАПУСК.EXE", "Запуск"},
-    {"C:\\x\\ПЁС.exe", "Пёс"},
-    {"C:\\Боты\\ёЖ.exe", "ёж"},
+    {L"C:\\x\\Kestrum.exe", L"Kestrum"},
+    {L"C:\\x\\ABC.DEF.EXE", L"Abc"},
+    {L"ABC.DEF.EXE", L"Abc"},
+    {L"C:\\x\\kESTRUM.EXE", L"kestrum"},  // the first character is kept as it is
+    {L"C:\\x\\A.exe", L"A"},
+    {L"C:\\x\\.exe", L""},
+    {L"C:\\x.y\\LAUNCHER", L"Launcher"},  // a dot in the folder does not count
+    {L"C:LAUNCHER.EXE", L"Launcher"},      // nor does the drive
+    {L"C:\\x\\ЗАПУСК.EXE", L"Запуск"},
+    {L"C:\\x\\ПЁС.exe", L"Пёс"},
+    {L"C:\\Боты\\ёЖ.exe", L"ёж"},
+    {L"C:\\Программы\\МОЙ ЗАПУСК.exe", L"Мой запуск"},  // at 1252 no ANSI function can spell it
+    {L"C:\\x\\ÖL.exe", L"Öl"},
 };
 
 TEST(ApplicationTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
-    ASSERT_EQ(::GetACP(), kCyrillic) << "the tests run with the Russian locale";
     for (const TitleCase& c : kTitleCases) {
-        EXPECT_EQ(base::ApplicationTitleFrom(c.exePath, kCyrillic), c.title) << "path \"" << c.exePath << "\"";
+        const std::vector<wchar_t> title = base::ApplicationTitleFrom(c.exePath);
+        EXPECT_EQ(std::wstring(title.begin(), title.end()), c.title) << "case " << (&c - kTitleCases);
     }
 }
 

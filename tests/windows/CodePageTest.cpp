@@ -16,6 +16,7 @@
 #include "../../src/app/Unit2.h"
 #include "../../src/app/Unit3.form.h"
 #include "../../src/app/Unit3.h"
+#include "../../src/winui/Scaling.h"
 #include "ProgramWindows.h"
 
 namespace {
@@ -74,6 +75,17 @@ TEST(EveryCodePage, RunsAtTheCodePageItIsMeantFor) {
     char expected[16] = "1251";
     ::GetEnvironmentVariableA("KESTRUM_EXPECTED_ACP", expected, sizeof expected);
     EXPECT_EQ(std::to_string(::GetACP()), expected);
+}
+
+// The application title, the taskbar button's text and the error box's
+// title, follows the file name as the system spells it in Unicode. A copy of
+// this program under a Cyrillic name, run at 1252 too, is told the title to
+// expect (tests/CMakeLists.txt).
+TEST(EveryCodePage, ApplicationTitleIsTheRuleOnTheUnicodeFileName) {
+    wchar_t expected[256] = L"kestrum_window_tests";
+    ::GetEnvironmentVariableW(L"KESTRUM_EXPECTED_TITLE", expected, 256);
+    EXPECT_EQ(TextOf(program_windows::App().Handle()), expected);
+    EXPECT_EQ(std::wstring(program_windows::App().Title().c_str()), expected);
 }
 
 TEST(EveryCodePage, CaptionsAndLabelsReadAsTheirCyrillic) {
@@ -168,6 +180,32 @@ TEST(EveryCodePage, FontsHaveTheLettersOfWhatTheyShow) {
     EXPECT_EQ(::SendMessageW(button, WM_GETFONT, 0, 0) == ::SendMessageW(field, WM_GETFONT, 0, 0), russian);
 }
 
+// Paths as a load may give them, most of them made on a Russian system
+// (the literals are Windows-1251 bytes). Elsewhere they decode to other
+// characters: at 932 a Cyrillic small letter is a lead byte that takes the
+// next byte with it, a capital a half-width katakana.
+const struct {
+    UINT codePage;  // 0: any
+    const char* bytes;
+} kLoadedPaths[] = {
+    {0, "C:\\Bots\\bot.exe"},
+    {0, "C:\\"},
+    {0, ""},
+    {0, "C:\\Боты «тест»\\бот №1.exe"},  // at 932 runs of lead and trail bytes, a pair taking the blank
+    {0, "C:\\Игры\\Ёжик\\ёж.exe"},     // at 932 a lead byte takes the backslash
+    {0, "C:\\Боты\\бот"},                // at 932 it ends in a lead byte
+    {0, "C:\\Мои программы\\я.exe"},     // я is no character at 932
+    {1251, "C:\\\xC1\xEE\xF2\xFB\\\x98.exe"},
+    {1252, "C:\\Programme\\B\xF6tchen\\\x81\x8D.exe"},
+    {1252, "C:\\Ѓ Ќ Џ ђ ќ.exe"},  // from 1251, bytes 1252 leaves undefined
+    {932, "C:\\\x83\x7B\x83\x67\\bot.exe"},
+    {932, "C:\\\x81"},              // a lead byte with nothing after it
+    {932, "C:\\\x81\x20x.exe"},     // a lead byte before a byte no trail byte
+    {932, "C:\\\x80\xA0\xFD.exe"},  // bytes the code page leaves undefined
+};
+
+bool ForThisCodePage(UINT codePage) { return codePage == 0 || codePage == ::GetACP(); }
+
 // What the load puts in a path field comes back byte for byte while the
 // field is left alone, even bytes the code page does not define; a field
 // the user changed gives what it shows, in the code page.
@@ -175,22 +213,8 @@ TEST(EveryCodePage, PathFieldsKeepTheirBytes) {
     MakeWindows();
     winui::Control& field = Form2->Edit(5);
     const std::string before = field.Text();
-    const struct {
-        UINT codePage;  // 0: any
-        const char* bytes;
-    } loaded[] = {
-        {0, "C:\\Bots\\bot.exe"},
-        {0, "C:\\"},
-        {0, ""},
-        {1251, "C:\\\xC1\xEE\xF2\xFB\\\x98.exe"},
-        {1252, "C:\\Programme\\B\xF6tchen\\\x81\x8D.exe"},
-        {932, "C:\\\x83\x7B\x83\x67\\bot.exe"},
-        {932, "C:\\\x81"},              // a lead byte with nothing after it
-        {932, "C:\\\x81\x20x.exe"},     // a lead byte before a byte no trail byte
-        {932, "C:\\\x80\xA0\xFD.exe"},  // bytes the code page leaves undefined
-    };
-    for (const auto& c : loaded) {
-        if (c.codePage != 0 && c.codePage != ::GetACP()) continue;
+    for (const auto& c : kLoadedPaths) {
+        if (!ForThisCodePage(c.codePage)) continue;
         SCOPED_TRACE(c.bytes);
         field.SetText(c.bytes);
         EXPECT_EQ(field.Text(), c.bytes);
@@ -200,6 +224,38 @@ TEST(EveryCodePage, PathFieldsKeepTheirBytes) {
     ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
     EXPECT_EQ(field.Text(), "D:\\after.exe");
     field.SetText(before);
+}
+
+// The load fills the fields before the options window is first made: the
+// field's window takes its text as it is created, and gives back the
+// loaded bytes while it shows what it took, and after it is gone.
+TEST(EveryCodePage, PathFieldsMadeAfterTheLoadKeepTheirBytes) {
+    program_windows::App();
+    constexpr winui::FormSpec kFields = {"Поля", winui::BorderStyle::ToolWindow, 0, 0, 300, 40, winui::SizeOf::ClientArea};
+    constexpr winui::ControlSpec kRows[] = {{winui::ControlKind::Edit, "Edit1", nullptr, 8, 8, 280, 21, nullptr, 0}};
+    for (const auto& c : kLoadedPaths) {
+        if (!ForThisCodePage(c.codePage)) continue;
+        SCOPED_TRACE(c.bytes);
+        winui::Form form(program_windows::App(), kFields, kRows);
+        winui::Control& field = form.At(0);
+        field.SetText(c.bytes);
+        ASSERT_NE(form.Handle(), nullptr);
+        EXPECT_EQ(field.Text(), c.bytes) << "with its window";
+        form.DestroyWindows();
+        EXPECT_EQ(field.Text(), c.bytes) << "its window gone";
+    }
+
+    // Changed, it gives what it shows, in the code page, then and after its
+    // window is gone.
+    winui::Form form(program_windows::App(), kFields, kRows);
+    winui::Control& field = form.At(0);
+    field.SetText("C:\\Боты\\бот");
+    form.Handle();
+    ::SendMessageA(field.Handle(), EM_SETSEL, 0, -1);
+    ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
+    EXPECT_EQ(field.Text(), "D:\\after.exe");
+    form.DestroyWindows();
+    EXPECT_EQ(field.Text(), "D:\\after.exe");
 }
 
 // A letter typed into a path field is taken in the system's code page: what
@@ -227,6 +283,114 @@ TEST(EveryCodePage, TypedLettersAreTakenInTheSystemsCodePage) {
         EXPECT_STREQ(shown, c.kept);
     }
     field.SetText(before);
+}
+
+// The program's application in all but the scaling: forms made with it are
+// laid out for the resolution it is given, whatever the screen's.
+class HostAtDpi : public winui::FormHost {
+public:
+    explicit HostAtDpi(int dpi) : scale_(winui::Scaling::ForDpi(dpi)) {}
+    HINSTANCE Instance() const override { return program_windows::App().Instance(); }
+    HWND Handle() const override { return program_windows::App().Handle(); }
+    const winui::Scaling& Scale() const override { return scale_; }
+    void ShowError(const char* message) const noexcept override { program_windows::App().ShowError(message); }
+    void ProcessMessage(MSG& message) override { program_windows::App().ProcessMessage(message); }
+    void FormClosed(const winui::Form&) override {}
+    void EndSession() override {}
+
+private:
+    winui::Scaling scale_;
+};
+
+RECT InParent(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string Describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+// Where a page of the notebook stands when its tabs are drawn in the design
+// font as the system has it, as they are at 1251: a bare tab control of the
+// notebook's size with the same captions, and its page area.
+RECT PageAreaInTheDesignFont(const winui::TabbedNotebook& notebook, HWND parent, int fontHeight) {
+    const RECT bounds = InParent(notebook.Handle());
+    const HWND tabs = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | TCS_SINGLELINE, bounds.left, bounds.top,
+                                        bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                                        program_windows::App().Instance(), nullptr);
+    const winui::FontHandle font = winui::CreateFormFont(fontHeight, false, DEFAULT_CHARSET);
+    ::SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    for (std::size_t i = 0; i < notebook.Pages().size(); ++i) {
+        std::wstring caption = From1251(notebook.Pages()[i]->Row().text);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption.data();
+        ::SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT area{};
+    ::GetClientRect(tabs, &area);
+    ::SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    ::DestroyWindow(tabs);
+    return area;
+}
+
+// Every window and control stands where it stands at 1251, as large, at
+// every resolution: the layout scales with the design font's text height,
+// never with that of the font the texts are drawn in, which away from 1251
+// is another face for the Cyrillic letters (taller at 192 dpi). A label
+// takes the size of its text in that font; its place is the layout's.
+TEST(EveryCodePage, EveryWindowAndControlHasTheLayoutOf1251AtEveryResolution) {
+    program_windows::App();
+    // The text height of 8-point "MS Sans Serif" at 1251, at each
+    // resolution: Wine's bitmap font, on Wine 8 and on Wine 10.
+    const struct {
+        int dpi;
+        int textHeight;
+    } resolutions[] = {{96, 13}, {120, 16}, {144, 20}, {192, 20}};
+    const std::vector<winui::ControlSpec> form2Rows = Form2Controls();
+    const struct {
+        const winui::FormSpec& spec;
+        std::span<const winui::ControlSpec> rows;
+        std::span<const winui::MenuItemSpec> menu;
+    } forms[] = {{kForm1, kForm1Controls, {}}, {kForm2, form2Rows, kForm2Menu}, {kForm3, kForm3Controls, {}}};
+    for (const auto& at : resolutions) {
+        SCOPED_TRACE("dpi " + std::to_string(at.dpi));
+        HostAtDpi host(at.dpi);
+        EXPECT_EQ(host.Scale().TextHeight(), at.textHeight);
+        const auto scaled = [&](int designed) { return ::MulDiv(designed, at.textHeight, 13); };
+        for (const auto& f : forms) {
+            SCOPED_TRACE(f.rows[0].name);
+            winui::Form form(host, f.spec, f.rows, f.menu);
+            const HWND window = form.Handle();
+            RECT size{};
+            if (f.spec.size == winui::SizeOf::Window) {
+                ::GetWindowRect(window, &size);
+            } else {
+                ::GetClientRect(window, &size);
+            }
+            EXPECT_EQ(size.right - size.left, scaled(f.spec.width));
+            EXPECT_EQ(size.bottom - size.top, scaled(f.spec.height));
+            for (std::size_t i = 0; i < f.rows.size(); ++i) {
+                const winui::ControlSpec& row = f.rows[i];
+                const RECT r = InParent(form.At(i).Handle());
+                RECT expected{scaled(row.left), scaled(row.top), 0, 0};
+                if (row.kind == winui::ControlKind::Page) {
+                    expected = PageAreaInTheDesignFont(*form.Notebook(), window, host.Scale().FontHeight());
+                } else if (row.kind == winui::ControlKind::Label) {
+                    expected.right = expected.left + (r.right - r.left);
+                    expected.bottom = expected.top + (r.bottom - r.top);
+                } else {
+                    expected.right = expected.left + scaled(row.width);
+                    expected.bottom = expected.top + scaled(row.height);
+                }
+                EXPECT_EQ(Describe(r), Describe(expected)) << row.name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,34 +1,45 @@
-// Measures Kestrum.exe against what it cannot beat and prints the figures as
-// a Markdown table: start-up and idle memory against a bare window with the
-// same caption (also built with common controls 6 loaded) and against the two
-// themed windows the launcher must show (bench/themed_floor.cpp), the launch
-// run of twelve programs against twelve bare CreateProcessA calls and against
-// a batch file of twelve "start" lines, and the executable's size and imports.
+// Measures Kestrum.exe against the least programs that do its required work
+// (the floors, plain C, built by scripts/bench.sh) and prints the figures:
+//
+// - start-up to the main window visible and idle, and the idle private bytes
+//   and working set, against same_work.exe;
+// - the time from WM_CLOSE to the process's end, against exit_floor.exe (the
+//   plain save of 24 profile writes), in four cases: nothing changed in a
+//   typical file; one path changed; one path changed in a file with 1,000
+//   more sections; the same with 10,000 (the exit driver exitdrv.exe starts
+//   the program, changes the file, posts WM_CLOSE and times the end);
+// - the launch run of twelve programs against twelve bare CreateProcessA calls;
+// - the executable's size and imports.
 //
 // Every figure is taken side by side: each round measures the launcher and
 // its floor one right after the other (the order turning from round to
 // round), so a slower moment of the machine weighs on both alike. A ratio is
-// taken per round and given as median, minimum and maximum.
+// taken per round. Each round's figures and the machine's load are printed as
+// they come and written as one line to a data file; a second call pools the
+// rounds of several runs.
 //
-// Usage: kestrum_bench.exe [rounds]   (run it through scripts/bench.sh)
+// Usage: kestrum_bench.exe FLOORS_FOLDER ROUNDS DATA_FILE   (one run)
+//        kestrum_bench.exe --pool DATA_FILE...               (the pooled table)
+// (run it through scripts/bench.sh)
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../src/base/Handles.h"
 #include "../tests/common/Files.h"
 #include "../tests/common/StartRecords.h"
 #include "../tests/e2e/Harness.h"
@@ -37,7 +48,6 @@ namespace {
 
 using testing_support::TempDir;
 
-constexpr int kDefaultRounds = 15;
 constexpr int kPrograms = 12;
 constexpr DWORD kDeadlineMs = 30000;
 const char kCaption[] = "Kestrum";
@@ -188,32 +198,51 @@ void Close(const Process& process, HWND window) {
 
 std::string Quoted(const std::string& path) { return '"' + path + '"'; }
 
+// The folder given, ending with '\\'.
+std::string AsFolder(std::string path) {
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    return path;
+}
+
+// A typical settings file: the twelve paths and twelve flags, nothing else;
+// `extraSections` more sections of two keys each after it.
+std::string TypicalSettings(const std::string& firstPath, int extraSections) {
+    std::string ini = "[tools]\r\n";
+    for (int n = 1; n <= kPrograms; ++n) {
+        const std::string path = n == 1 ? firstPath : Format("C:\\Program Files\\Bots\\bot%02d\\bot%02d.exe", n, n);
+        ini += Format("Edit%d=%s\r\n", n, path.c_str());
+    }
+    for (int n = 1; n <= kPrograms; ++n) ini += Format("check%d=%d\r\n", n, n % 2);
+    for (int s = 1; s <= extraSections; ++s)
+        ini += Format("[section%05d]\r\nname=value of section %d\r\ncount=%d\r\n", s, s, s);
+    return ini;
+}
+
+const char kFirstPath[] = "C:\\Program Files\\Bots\\bot01\\bot01.exe";
+const char kChangedFirstPath[] = "C:\\Program Files\\Bots\\bot01\\bot01 (new).exe";
+
 struct Bench {
     TempDir dir;
-    std::string kestrum, bare, bareWithControls, themed, log, batch;
+    std::string floors;  // the folder of same_work.exe, exit_floor.exe and exitdrv.exe
+    std::string kestrum, sameWork, log;
     // Other builds of the launcher, when KESTRUM_BENCH_EARLIER names them
     // (separated by ';'): the copies here, and the paths as given.
     std::vector<std::string> earlier, earlierGiven;
     std::vector<std::string> bots;
 
-    Bench() {
+    explicit Bench(const std::string& floorsFolder) : floors(AsFolder(floorsFolder)) {
         const std::string bin = testing_support::ProgramFolder();
         kestrum = dir / "Kestrum.exe";
-        bare = dir / "bare_window.exe";
         testing_support::CopyFileOrFail(bin + "Kestrum.exe", kestrum);
-        testing_support::CopyFileOrFail(bin + "bare_window.exe", bare);
-        bareWithControls = dir / "bare_window_cc.exe";
-        testing_support::CopyFileOrFail(bin + "bare_window_cc.exe", bareWithControls);
-        themed = dir / "themed_floor.exe";
-        testing_support::CopyFileOrFail(bin + "themed_floor.exe", themed);
+        sameWork = dir / "same_work.exe";
+        testing_support::CopyFileOrFail(floors + "same_work.exe", sameWork);
         testing_support::MakeDirectory(dir / "bots");
-        std::string ini = "[tools]\r\n", lines = "@echo off\r\n";
+        std::string ini = "[tools]\r\n";
         for (int n = 1; n <= kPrograms; ++n) {
             const std::string bot = dir / Format("bots\\bot%02d.exe", n);
             testing_support::CopyFileOrFail(bin + "recorder.exe", bot);
             bots.push_back(bot);
             ini += Format("Edit%d=%s\r\ncheck%d=1\r\n", n, bot.c_str(), n);
-            lines += "start \"\" " + Quoted(bot) + "\r\n";
         }
         testing_support::WriteFileBytes(dir / "Options.ini", ini);
         char given[4096] = {};
@@ -233,12 +262,106 @@ struct Bench {
                 from = to + 1;
             }
         }
-        batch = dir / "start12.bat";
-        testing_support::WriteFileBytes(batch, lines);
         log = dir / "starts.log";
         ::SetEnvironmentVariableA("KESTRUM_RECORDER_LOG", log.c_str());  // every start inherits it
     }
 };
+
+// The machine's load (the first figure of /proc/loadavg, the last minute's),
+// or -1 where it cannot be read.
+// (procfs gives the file no size, so it is read into a buffer.)
+double MachineLoad() {
+    const base::FileHandle file(::CreateFileA("Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char text[128] = {};
+    DWORD read = 0;
+    if (!file || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr) || read == 0) return -1;
+    return std::strtod(text, nullptr);
+}
+
+// ---- exit -------------------------------------------------------------------------------
+
+// Sets a file's last-write time an hour back: Wine's profile functions serve
+// a file younger than about 2 s from their cache.
+void DateAnHourBack(const std::string& path) {
+    const base::FileHandle file(::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 3600ULL * 10000000ULL;
+    const FILETIME back{t.LowPart, t.HighPart};
+    if (!file || !::SetFileTime(file.get(), nullptr, nullptr, &back)) throw std::runtime_error("cannot date " + path);
+}
+
+// Runs `commandLine` to its end and returns what it wrote to its output.
+std::string OutputOf(std::string commandLine, const std::string& folder) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("no pipe");
+    const base::KernelHandle reader(readEnd);
+    base::KernelHandle writer(writeEnd);
+    ::SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writer.get();
+    startup.hStdError = writer.get();
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                          folder.c_str(), &startup, &info))
+        throw std::runtime_error("cannot start " + commandLine);
+    const base::KernelHandle process(info.hProcess);
+    const base::KernelHandle thread(info.hThread);
+    writer.reset();  // the child holds the only write end now: the read ends when it does
+    std::string output;
+    char buffer[512];
+    DWORD got = 0;
+    while (::ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+    if (::WaitForSingleObject(process.get(), kDeadlineMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.get(), 99);
+        throw std::runtime_error("did not end: " + commandLine);
+    }
+    return output;
+}
+
+// The exit cases: how many more sections the file has, and whether one path
+// differs from the file's when the close comes.
+struct ExitCase {
+    const char* name;
+    int extraSections;
+    bool changed;
+};
+constexpr ExitCase kExitCases[] = {
+    {"nothing changed, typical file", 0, false},
+    {"one path changed", 0, true},
+    {"one path changed, +1,000 sections", 1000, true},
+    {"one path changed, +10,000 sections", 10000, true},
+};
+constexpr int kExitCaseCount = sizeof kExitCases / sizeof kExitCases[0];
+
+// Milliseconds from WM_CLOSE to the end of `program` (copied under `name`
+// into a fresh folder with the case's file), as the exit driver times it.
+double MeasureExit(const Bench& bench, const std::string& program, const char* name, const ExitCase& c) {
+    TempDir folder;
+    const std::string exe = folder / name;
+    testing_support::CopyFileOrFail(program, exe);
+    testing_support::WriteFileBytes(folder / "Options.ini", TypicalSettings(kFirstPath, c.extraSections));
+    DateAnHourBack(folder / "Options.ini");
+    std::string alternative = "-";
+    if (c.changed) {
+        alternative = folder / "changed.ini";
+        testing_support::WriteFileBytes(alternative, TypicalSettings(kChangedFirstPath, c.extraSections));
+    }
+    const std::string output = OutputOf(
+        Quoted(bench.floors + "exitdrv.exe") + " " + Quoted(exe) + " " + Quoted(alternative) + " 0 old", folder.Path());
+    const std::size_t at = output.find("\"exit_ms\":");
+    if (at == std::string::npos || output.find("\"ended\":true") == std::string::npos)
+        throw std::runtime_error(std::string("exit driver, ") + name + ", " + c.name + ": " + output);
+    return std::strtod(output.c_str() + at + 10, nullptr);
+}
 
 // ---- start-up and memory ------------------------------------------------------------
 
@@ -335,14 +458,6 @@ double LaunchBare(const Bench& bench) {
     return UntilLastCreated(bench, start, "CreateProcessA");
 }
 
-double LaunchWithBatch(const Bench& bench) {
-    const ULONGLONG start = SystemTime();
-    Process cmd({}, "cmd.exe /c " + Quoted(bench.batch), bench.dir.Path());
-    const double ms = UntilLastCreated(bench, start, "batch file");
-    cmd.WaitForExit(kDeadlineMs);
-    return ms;
-}
-
 // ---- size ----------------------------------------------------------------------------------
 
 // The DLLs named by the import directory of a 32-bit PE file.
@@ -393,14 +508,93 @@ double FileBytes(const std::string& path) {
 
 // ---- the report ------------------------------------------------------------------------------
 
-std::string Verdict(double ratio, double target) { return ratio <= target ? "met" : "**missed**"; }
+// The figures of one round, in the order of a data file's line.
+enum Column {
+    kLoad,
+    kStartKestrum, kStartFloor,
+    kPrivateKestrum, kPrivateFloor,
+    kWorkingSetKestrum, kWorkingSetFloor,
+    kExitKestrum,                               // one per exit case
+    kExitFloor = kExitKestrum + kExitCaseCount,  // one per exit case
+    kLaunchKestrum = kExitFloor + kExitCaseCount, kLaunchBare,
+    kColumns
+};
+using Round = std::array<double, kColumns>;
 
-void Row(const char* figure, const std::vector<double>& kestrum, const std::vector<double>& floor, const char* format,
-         double target) {
-    const Summary ratio = Summarize(Ratios(kestrum, floor));
-    std::printf("| %s | %s | %s | %s | %s |\n", figure, Cell(Summarize(kestrum), format).c_str(),
-                Cell(Summarize(floor), format).c_str(), Cell(ratio, "%.3f").c_str(),
-                target > 0 ? Format("<= %.2f: %s", target, Verdict(ratio.median, target).c_str()).c_str() : "-");
+struct Figure {
+    std::string name;
+    int kestrum, floor;
+    const char* format;
+    double target;  // 0: none
+};
+
+std::vector<Figure> Figures() {
+    std::vector<Figure> figures = {
+        {"Start-up to main window visible and idle, ms (floor: same_work)", kStartKestrum, kStartFloor, "%.1f", 1.01},
+        {"Idle private bytes (PagefileUsage), KB (floor: same_work)", kPrivateKestrum, kPrivateFloor, "%.0f", 1.00},
+        {"Idle working set, KB (floor: same_work)", kWorkingSetKestrum, kWorkingSetFloor, "%.0f", 0},
+    };
+    const double exitTargets[kExitCaseCount] = {1.05, 1.25, 1.00, 0.60};
+    for (int c = 0; c < kExitCaseCount; ++c)
+        figures.push_back({std::string("Exit, WM_CLOSE to end, ms, ") + kExitCases[c].name + " (floor: exit_save)",
+                           kExitKestrum + c, kExitFloor + c, "%.2f", exitTargets[c]});
+    figures.push_back({"Launch run, OK to 12th program created, ms (floor: 12 CreateProcessA)", kLaunchKestrum,
+                       kLaunchBare, "%.1f", 0});
+    return figures;
+}
+
+std::vector<double> ColumnOf(const std::vector<Round>& rounds, int column) {
+    std::vector<double> values;
+    for (const Round& r : rounds) values.push_back(r[column]);
+    return values;
+}
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const std::size_t low = static_cast<std::size_t>(at);
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+std::string Verdict(double ratio, double target) {
+    if (target <= 0) return "-";
+    return Format("<= %.2f: %s", target, ratio <= target ? "met" : "**missed**");
+}
+
+// The table of some rounds: each cell the median (minimum to maximum), the
+// ratio with its quartiles too; `runs` splits the rounds into their runs for
+// the medians of each run.
+void PrintTable(const std::vector<Round>& rounds, const std::vector<std::size_t>& runs) {
+    const Summary load = Summarize(ColumnOf(rounds, kLoad));
+    std::printf("%d rounds%s; the machine's load (1-minute average) %.2f (%.2f to %.2f). Each cell is the median "
+                "(minimum to maximum); the ratio is taken per round, with its quartiles.\n\n",
+                static_cast<int>(rounds.size()),
+                runs.size() > 1 ? Format(" in %d runs", static_cast<int>(runs.size())).c_str() : "", load.median,
+                load.min, load.max);
+    std::printf("| Figure | Kestrum | Floor | Ratio | Quartiles of the ratio |%s Target |\n|---|---|---|---|---|%s---|\n",
+                runs.size() > 1 ? " Median ratio of each run |" : "", runs.size() > 1 ? "---|" : "");
+    for (const Figure& f : Figures()) {
+        const std::vector<double> ratios = Ratios(ColumnOf(rounds, f.kestrum), ColumnOf(rounds, f.floor));
+        const Summary ratio = Summarize(ratios);
+        std::string perRun;
+        if (runs.size() > 1) {
+            std::size_t from = 0;
+            for (const std::size_t count : runs) {
+                const std::vector<double> part(ratios.begin() + static_cast<std::ptrdiff_t>(from),
+                                               ratios.begin() + static_cast<std::ptrdiff_t>(from + count));
+                perRun += (perRun.empty() ? "" : ", ") + Format("%.3f", Summarize(part).median);
+                from += count;
+            }
+            perRun = " " + perRun + " |";
+        }
+        std::printf("| %s | %s | %s | %s | %.3f to %.3f |%s %s |\n", f.name.c_str(),
+                    Cell(Summarize(ColumnOf(rounds, f.kestrum)), f.format).c_str(),
+                    Cell(Summarize(ColumnOf(rounds, f.floor)), f.format).c_str(), Cell(ratio, "%.3f").c_str(),
+                    Quantile(ratios, 0.25), Quantile(ratios, 0.75), perRun.c_str(),
+                    Verdict(ratio.median, f.target).c_str());
+    }
 }
 
 // The start-up and idle memory of one program, round after round.
@@ -410,34 +604,78 @@ struct StartUps {
     std::vector<double> ms, privateKb, workingSetKb;
 };
 
-int Run(int rounds) {
-    Bench bench;
-    StartUps kestrum(bench.kestrum), bare(bench.bare), controls(bench.bareWithControls), themed(bench.themed);
+void PrintRound(int round, const Round& r) {
+    std::string exits;
+    for (int c = 0; c < kExitCaseCount; ++c)
+        exits += Format(" %c %.3f", 'a' + c, r[kExitKestrum + c] / r[kExitFloor + c]);
+    std::fprintf(stderr, "round %d: load %.2f, start-up %.3f, private %.3f, working set %.3f, exit%s, launch %.3f\n",
+                 round, r[kLoad], r[kStartKestrum] / r[kStartFloor], r[kPrivateKestrum] / r[kPrivateFloor],
+                 r[kWorkingSetKestrum] / r[kWorkingSetFloor], exits.c_str(), r[kLaunchKestrum] / r[kLaunchBare]);
+}
+
+int Run(const std::string& floors, int rounds, const std::string& dataFile) {
+    Bench bench(floors);
+    const std::string exitFloor = bench.floors + "exit_floor.exe";
+    StartUps kestrum(bench.kestrum), sameWork(bench.sameWork);
     std::vector<StartUps> earlier;
     earlier.reserve(bench.earlier.size());  // the contenders point into it
     for (const std::string& exe : bench.earlier) earlier.emplace_back(exe);
-    std::vector<StartUps*> contenders = {&kestrum, &bare, &controls, &themed};
+    std::vector<StartUps*> contenders = {&kestrum, &sameWork};
     for (StartUps& e : earlier) contenders.push_back(&e);
-    std::vector<double> launchKestrum, launchBare, launchBatch;
+    std::vector<Round> measured;
+    const base::FileHandle data(::CreateFileA(dataFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!data) throw std::runtime_error("cannot write " + dataFile);
 
-    for (int round = 0; round < rounds; ++round) {
-        std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
-        // Start-up and memory: the launcher, its floors and the earlier builds, in turn.
+    // Two warm-up rounds first, measured and not kept.
+    constexpr int kWarmUp = 2;
+    for (int round = -kWarmUp; round < rounds; ++round) {
+        const int turn0 = round + kWarmUp;
+        Round r{};
+        r[kLoad] = MachineLoad();
+        // Start-up and memory: the launcher, its floor and the earlier builds, in turn.
         const int count = static_cast<int>(contenders.size());
         for (int turn = 0; turn < count; ++turn) {
-            StartUps& c = *contenders[(round + turn) % count];
+            StartUps& c = *contenders[(turn0 + turn) % count];
             const StartUp s = MeasureStartUp(bench, c.exe);
+            if (round < 0) continue;
             c.ms.push_back(s.ms);
             c.privateKb.push_back(s.privateKb);
             c.workingSetKb.push_back(s.workingSetKb);
         }
-        // Launch run: the three ways in turn.
-        const std::function<void()> ways[] = {
-            [&] { launchKestrum.push_back(LaunchWithKestrum(bench)); },
-            [&] { launchBare.push_back(LaunchBare(bench)); },
-            [&] { launchBatch.push_back(LaunchWithBatch(bench)); },
-        };
-        for (int turn = 0; turn < 3; ++turn) ways[(round + turn) % 3]();
+        // Exit: each case, the launcher and its floor in turn.
+        for (int c = 0; c < kExitCaseCount; ++c) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn0 + c + turn) % 2 == 0)
+                    r[kExitKestrum + c] = MeasureExit(bench, bench.kestrum, "Kestrum.exe", kExitCases[c]);
+                else
+                    r[kExitFloor + c] = MeasureExit(bench, exitFloor, "exit_floor.exe", kExitCases[c]);
+            }
+        }
+        // Launch run: the two ways in turn.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn0 + turn) % 2 == 0)
+                r[kLaunchKestrum] = LaunchWithKestrum(bench);
+            else
+                r[kLaunchBare] = LaunchBare(bench);
+        }
+        if (round < 0) {
+            std::fprintf(stderr, "warm-up round %d of %d\n", turn0 + 1, kWarmUp);
+            continue;
+        }
+        r[kStartKestrum] = kestrum.ms.back();
+        r[kStartFloor] = sameWork.ms.back();
+        r[kPrivateKestrum] = kestrum.privateKb.back();
+        r[kPrivateFloor] = sameWork.privateKb.back();
+        r[kWorkingSetKestrum] = kestrum.workingSetKb.back();
+        r[kWorkingSetFloor] = sameWork.workingSetKb.back();
+        measured.push_back(r);
+        PrintRound(round + 1, r);
+        std::string line;
+        for (const double v : r) line += Format(line.empty() ? "%.4f" : " %.4f", v);
+        line += "\n";
+        DWORD written = 0;
+        ::WriteFile(data.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
 
     const std::string exe = testing_support::ProgramFolder() + "Kestrum.exe";
@@ -449,40 +687,55 @@ int Run(int rounds) {
         onlySystem = onlySystem && IsSystemDll(dll);
     }
 
-    std::printf("Kestrum.exe against its floors under Wine, %d rounds side by side; each cell is the median "
-                "(minimum to maximum), the ratio is taken per round.\n\n",
-                rounds);
-    std::printf("| Figure | Kestrum | Floor | Ratio | Target |\n|---|---|---|---|---|\n");
-    Row("Start-up to main window visible and idle, ms (floor: two themed windows)", kestrum.ms, themed.ms, "%.1f",
-        1.05);
-    Row("Idle private bytes (PagefileUsage), KB (floor: two themed windows)", kestrum.privateKb, themed.privateKb,
-        "%.0f", 1.01);
-    Row("Idle working set, KB (floor: two themed windows)", kestrum.workingSetKb, themed.workingSetKb, "%.0f", 0);
-    Row("Start-up, ms (floor: bare window)", kestrum.ms, bare.ms, "%.1f", 1.15);
-    Row("Idle private bytes, KB (floor: bare window)", kestrum.privateKb, bare.privateKb, "%.0f", 0);
-    Row("Idle working set, KB (floor: bare window)", kestrum.workingSetKb, bare.workingSetKb, "%.0f", 1.2);
-    Row("Start-up, ms, against the bare window with common controls 6 loaded", kestrum.ms, controls.ms, "%.1f", 0);
-    Row("Idle private bytes, KB, against the bare window with common controls 6", kestrum.privateKb,
-        controls.privateKb, "%.0f", 0);
-    Row("Launch run, OK to 12th program created, ms (floor: 12 CreateProcessA)", launchKestrum, launchBare, "%.1f",
-        1.05);
-    Row("Launch run, ms, against a batch file of 12 `start` lines (cmd /c)", launchKestrum, launchBatch, "%.1f", 0);
+    std::printf("Kestrum.exe against its floors under Wine, side by side. ");
+    PrintTable(measured, {measured.size()});
     for (std::size_t i = 0; i < earlier.size(); ++i) {
-        const std::string what = Format("earlier build %d (%.0f bytes)", static_cast<int>(i) + 1,
-                                        FileBytes(bench.earlierGiven[i]));
-        Row(("Start-up, ms, against " + what).c_str(), kestrum.ms, earlier[i].ms, "%.1f", 0);
-        Row(("Idle private bytes, KB, against " + what).c_str(), kestrum.privateKb, earlier[i].privateKb, "%.0f", 0);
-        Row(("Idle working set, KB, against " + what).c_str(), kestrum.workingSetKb, earlier[i].workingSetKb, "%.0f",
-            0);
+        const std::string what = Format("earlier build %d (%.0f bytes, %s)", static_cast<int>(i) + 1,
+                                        FileBytes(bench.earlierGiven[i]), bench.earlierGiven[i].c_str());
+        std::printf("| Start-up, ms, against %s | %s | %s | %s | - | - |\n", what.c_str(),
+                    Cell(Summarize(kestrum.ms), "%.1f").c_str(), Cell(Summarize(earlier[i].ms), "%.1f").c_str(),
+                    Cell(Summarize(Ratios(kestrum.ms, earlier[i].ms)), "%.3f").c_str());
+        std::printf("| Idle private bytes, KB, against %s | %s | %s | %s | - | - |\n", what.c_str(),
+                    Cell(Summarize(kestrum.privateKb), "%.0f").c_str(),
+                    Cell(Summarize(earlier[i].privateKb), "%.0f").c_str(),
+                    Cell(Summarize(Ratios(kestrum.privateKb, earlier[i].privateKb)), "%.3f").c_str());
     }
-    std::printf("| Kestrum.exe size, bytes | %.0f (%.1f KB) | %.0f (two themed windows), %.0f (bare window) | - | "
-                "<= 131072 (128 KB): %s |\n",
-                bytes, bytes / 1024, FileBytes(bench.themed), FileBytes(bench.bare),
-                bytes <= 128 * 1024 ? "met" : "**missed**");
-    std::printf("| Kestrum.exe imports | %s | - | - | Windows DLLs only: %s |\n", dlls.c_str(),
-                onlySystem ? "met" : "**missed**");
-    for (std::size_t i = 0; i < earlier.size(); ++i)
-        std::printf("\nEarlier build %d: %s\n", static_cast<int>(i) + 1, bench.earlierGiven[i].c_str());
+    std::printf("\nKestrum.exe: %.0f bytes (%.1f KB; same_work.exe %.0f), target <= 131072 (128 KB): %s; imports %s "
+                "(Windows DLLs only: %s).\n",
+                bytes, bytes / 1024, FileBytes(bench.sameWork), bytes <= 128 * 1024 ? "met" : "**missed**",
+                dlls.c_str(), onlySystem ? "met" : "**missed**");
+    return 0;
+}
+
+// The pooled table of the runs whose data files are given.
+int Pool(const std::vector<std::string>& files) {
+    std::vector<Round> rounds;
+    std::vector<std::size_t> runs;
+    for (const std::string& file : files) {
+        const std::string text = testing_support::ReadFileBytes(file);
+        std::size_t count = 0;
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t to = std::min(text.find('\n', from), text.size());
+            const std::string line = text.substr(from, to - from);
+            from = to + 1;
+            Round r{};
+            const char* p = line.c_str();
+            int read = 0;
+            for (; read < kColumns; ++read) {
+                char* end = nullptr;
+                r[read] = std::strtod(p, &end);
+                if (end == p) break;
+                p = end;
+            }
+            if (read < kColumns) continue;  // an empty or cut line
+            rounds.push_back(r);
+            ++count;
+        }
+        if (count) runs.push_back(count);
+    }
+    if (rounds.empty()) throw std::runtime_error("no rounds in the data files");
+    std::printf("Kestrum.exe against its floors under Wine, pooled. ");
+    PrintTable(rounds, runs);
     return 0;
 }
 
@@ -494,9 +747,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum_bench: not per-monitor DPI aware (PerMonitorDpiAware.rc is missing)\n");
         return 1;
     }
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : kDefaultRounds;
     try {
-        return Run(rounds > 0 ? rounds : kDefaultRounds);
+        if (argc >= 3 && std::strcmp(argv[1], "--pool") == 0) return Pool(std::vector<std::string>(argv + 2, argv + argc));
+        if (argc != 4 || std::atoi(argv[2]) <= 0) {
+            std::fprintf(stderr, "usage: kestrum_bench.exe FLOORS_FOLDER ROUNDS DATA_FILE | --pool DATA_FILE...\n");
+            return 2;
+        }
+        return Run(argv[1], std::atoi(argv[2]), argv[3]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrum_bench: %s\n", error.what());
         return 1;

@@ -146,4 +146,37 @@ bool AlreadyHolds(const std::string& file, const char* section, const ProfileVal
     return ReadBack(file, section, v) == v.value;
 }
 
+SectionReadBack::SectionReadBack(const std::string& file, const char* section) : file_(file), section_(section) {
+    // A list the file gives is never longer than twice the file.
+    for (DWORD size = 16 * 1024; size <= 2 * kLargestWholeFile + 4096; size *= 4) {
+        entries_.assign(size, '\0');
+        const DWORD length = ::GetPrivateProfileSectionA(section, entries_.data(), size, file.c_str());
+        if (length + 2 < size) {
+            entries_.resize(length);
+            whole_ = true;
+            return;
+        }
+    }
+    entries_.clear();
+}
+
+bool SectionReadBack::AlreadyHolds(const ProfileValue& v) const {
+    std::string_view value;
+    int found = 0;
+    for (std::size_t e = 0; whole_ && e < entries_.size(); e += std::strlen(entries_.data() + e) + 1) {
+        const std::string_view entry(entries_.data() + e);
+        const std::size_t equals = entry.find('=');
+        if (!SameName(Trimmed(entry.substr(0, equals)), v.key)) continue;
+        if (equals == std::string_view::npos) return profile::AlreadyHolds(file_, section_, v);  // a key alone
+        value = entry.substr(equals + 1);
+        ++found;
+    }
+    // Not there, there twice, or the section not read whole: the key is read
+    // by itself. So is a value in quotes: a read with little room takes the
+    // closing quote off what fitted (Wine), which one whole value cannot tell.
+    value = Trimmed(value);
+    if (found != 1 || value.starts_with('"') || value.starts_with('\'')) return profile::AlreadyHolds(file_, section_, v);
+    return std::string(value) == v.value;
+}
+
 }  // namespace profile

@@ -47,4 +47,20 @@ bool HasSection(const std::string& path, const char* section);
 // Whether a profile read of the key already gives back exactly this value.
 bool AlreadyHolds(const std::string& file, const char* section, const ProfileValue& v);
 
+// The same answers for the keys of one section, from one read of the whole
+// section (each profile read opens the file and reads its time again). A key
+// the section does not give plainly, once, with '=' and not in quotes, is read
+// by itself.
+class SectionReadBack {
+public:
+    SectionReadBack(const std::string& file, const char* section);
+    bool AlreadyHolds(const ProfileValue& v) const;
+
+private:
+    std::string file_;
+    const char* section_;
+    std::string entries_;  // "key=value" strings, each ended by a NUL
+    bool whole_ = false;   // false: the section's read was cut off
+};
+
 }  // namespace profile

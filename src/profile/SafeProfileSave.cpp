@@ -34,8 +34,9 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // Each copy goes in as a new value, the way the callers' values do, so
     // the list grows through the one instantiation the program has.
     std::vector<ProfileValue> changed;
+    const SectionReadBack held(target.file, section);
     for (const ProfileValue& v : values) {
-        if (!AlreadyHolds(target.file, section, v)) changed.push_back({v.key, v.value});
+        if (!held.AlreadyHolds(v)) changed.push_back({v.key, v.value});
     }
     if (changed.empty()) {
         madeHere.Keep();

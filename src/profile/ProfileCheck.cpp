@@ -27,14 +27,21 @@ bool IsWrittenKey(std::string_view key, const std::vector<ProfileValue>& values)
     return false;
 }
 
-// The key's value as a profile read gives it back, read with room for one
-// character more than `v` holds (so a longer value reads as different);
-// "\x01" when the key is not there.
+// The key's value as a profile read gives it back, whole: read with room
+// for more than `v` holds, and again with more while the read fills the
+// room (a value cut to the room is no answer, and Wine takes one more
+// character off a quoted value it cuts); "\x01" when the key is not there.
 std::string ReadBack(const std::string& file, const char* section, const ProfileValue& v) {
-    std::string read(v.value.size() + 2, '\0');
-    read.resize(::GetPrivateProfileStringA(section, v.key, "\x01", read.data(), static_cast<DWORD>(read.size()),
-                                           file.c_str()));
-    return read;
+    std::string read;
+    for (std::size_t room = v.value.size() + 8;; room *= 2) {
+        read.assign(room, '\0');
+        const DWORD length = ::GetPrivateProfileStringA(section, v.key, "\x01", read.data(),
+                                                        static_cast<DWORD>(room), file.c_str());
+        if (length + 2 < room || room > kLargestWholeFile) {
+            read.resize(length);
+            return read;
+        }
+    }
 }
 
 std::optional<std::string> EntriesOf(const ProfileView& view, std::size_t index, const char* section,
@@ -172,8 +179,8 @@ bool SectionReadBack::AlreadyHolds(const ProfileValue& v) const {
         ++found;
     }
     // Not there, there twice, or the section not read whole: the key is read
-    // by itself. So is a value in quotes: a read with little room takes the
-    // closing quote off what fitted (Wine), which one whole value cannot tell.
+    // by itself. So is a value in quotes, whose quotes the profile read
+    // takes off by rules of its own.
     value = Trimmed(value);
     if (found != 1 || value.starts_with('"') || value.starts_with('\'')) return profile::AlreadyHolds(file_, section_, v);
     return std::string(value) == v.value;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../src/profile/ProfileCheck.h"
+#include "../../src/profile/SafeProfileSave.h"
 #include "../common/Files.h"
 
 namespace {
@@ -99,6 +100,38 @@ TEST(SectionReadBack, ReadsALongSectionWhole) {
     EXPECT_TRUE(section.AlreadyHolds({"Edit1", "C:\\last.exe"}));
     EXPECT_FALSE(section.AlreadyHolds({"Edit1", "C:\\other.exe"}));
     EXPECT_TRUE(section.AlreadyHolds({"filler0", "some value to fill the section"}));
+}
+
+// A quoted value is held only as the whole value between its quotes: a read
+// cut to the room of a shorter value must not take it for that value, or the
+// user's change to it would never be written.
+TEST(ProfileCheck, AQuotedValueIsHeldOnlyAsItsWholeValue) {
+    struct Case {
+        const char* file;
+        const char* value;
+        bool held;
+    };
+    const Case kCases[] = {
+        {"[tools]\r\nEdit1=\"ab\"\r\n", "ab", true},     {"[tools]\r\nEdit1=\"ab\"\r\n", "a", false},
+        {"[tools]\r\nEdit1=\"ab\"\r\n", "", false},      {"[tools]\r\nEdit1='1'\r\n", "1", true},
+        {"[tools]\r\nEdit1='1'\r\n", "", false},           {"[tools]\r\nEdit1=\"C:\\a b.exe\"\r\n", "C:\\a b", false},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + " against [" + c.value + "]");
+        const std::string file = dir / ("quoted" + std::to_string(++n) + ".ini");
+        testing_support::WriteFileBytes(file, c.file);
+        const profile::ProfileValue v{"Edit1", c.value};
+        EXPECT_EQ(profile::AlreadyHolds(file, "tools", v), c.held);
+        EXPECT_EQ(profile::SectionReadBack(file, "tools").AlreadyHolds(v), c.held);
+        if (c.held) continue;
+        // And the save writes it.
+        profile::SaveProfileValues(file, "tools", {v});
+        char read[64];
+        ::GetPrivateProfileStringA("tools", "Edit1", "-", read, sizeof read, file.c_str());
+        EXPECT_STREQ(read, c.value);
+    }
 }
 
 }  // namespace

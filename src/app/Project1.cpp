@@ -1,5 +1,6 @@
 // The program: creates the three windows, runs until the main window
-// closes, then destroys them in reverse order (which saves the settings).
+// closes, then runs their destroy handlers in reverse order (the options
+// window's saves the settings) and ends; the windows go with the process.
 #include <windows.h>
 
 #include "../winui/Application.h"
@@ -14,7 +15,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         application.CreateForm(Form2);
         application.CreateForm(Form3);
         application.Run();
-        application.DestroyForms();
+        application.EndProcess();
     } catch (const std::exception& error) {
         // Only a window that cannot be created at all gets here.
         ::MessageBoxA(nullptr, error.what(), nullptr, MB_OK | MB_ICONERROR);

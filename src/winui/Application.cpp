@@ -77,6 +77,11 @@ void Application::DestroyForms() {
     }
 }
 
+void Application::EndProcess() {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->RunDestroyHandler();
+    ::ExitProcess(0);
+}
+
 void Application::Run() {
     ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     if (Form* main = MainForm()) {

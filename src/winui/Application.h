@@ -45,6 +45,12 @@ public:
     // The end of the program: every form's destroy handler runs, its windows
     // go and the form is deleted, in reverse order of creation.
     void DestroyForms();
+    // The end of the process: every form's destroy handler runs, in reverse
+    // order of creation, and the process ends. Its windows, menus, fonts and
+    // handles go with it, all at once; destroyed one by one first, they only
+    // made the exit slower (each window's destruction moves the activation
+    // and the focus to the next), and nothing of the program's runs after.
+    [[noreturn]] void EndProcess();
 
     void ShowError(const char* message) const noexcept override;
     void ProcessMessage(MSG& message) override;

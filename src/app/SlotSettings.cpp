@@ -80,7 +80,7 @@ SlotStates SlotSettings::Load() {
     shown_ = SlotStates{};
     if (usable_) {
         const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
-        if (lock.Held()) profile::RecoverInterruptedSave(path_, kSettingsSection);
+        if (lock.Held()) profile::RecoverInterruptedSave(path_);
         if (lock.Held() && SettingsFileReadable(path_)) {
             shown_ = ReadSlotStates(profile::IniFile(path_));
             fileSeen_ = true;
@@ -99,7 +99,7 @@ void SlotSettings::Save(const SlotStates& current) const {
     if (!usable_ || !lock.Held()) profile::RefuseWrite(path_);
     // A save of another copy ended half-way since the load: finished first,
     // so the file read below is whole.
-    profile::RecoverInterruptedSave(path_, kSettingsSection);
+    profile::RecoverInterruptedSave(path_);
     if (!fileSeen_ && !SettingsFileReadable(path_)) profile::RefuseWrite(path_);
     const profile::IniFile file(path_);
     const SlotStates stored = fileSeen_ ? shown_ : ReadSlotStates(file);

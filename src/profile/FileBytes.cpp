@@ -1,5 +1,10 @@
 #include "FileBytes.h"
 
+#include <optional>
+#include <string>
+
+#include "FileOps.h"
+
 #include "../base/Handles.h"
 
 namespace profile {
@@ -31,7 +36,6 @@ std::optional<std::string> ReadExactly(HANDLE file, ULONGLONG size) {
     return bytes;
 }
 
-}  // namespace
 
 std::optional<std::string> ReadBytes(const std::string& path) {
     const base::FileHandle file = OpenShared(path, GENERIC_READ);
@@ -80,6 +84,9 @@ bool DurableRename(const std::string& from, const std::string& to, Existing exis
 
 bool DeleteOwnFile(const std::string& path) { return ::DeleteFileA(path.c_str()); }
 
+// FlushFileBuffers on the folder: Windows writes the folder's names out;
+// Wine runs fsync(2) on the folder (a handle opened for writing is needed
+// on both).
 bool FlushFolderNames(const std::string& folder) {
     const base::FileHandle opened(::CreateFileA(folder.c_str(), GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -87,7 +94,6 @@ bool FlushFolderNames(const std::string& folder) {
     return opened && ::FlushFileBuffers(opened.get());
 }
 
-namespace {
 
 class SystemOps final : public FileOps {
 public:

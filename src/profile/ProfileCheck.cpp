@@ -140,15 +140,6 @@ bool ReadsWhole(const std::string& bytes) {
     return utf16 || bytes.find('\0') == std::string::npos;
 }
 
-bool HasSection(const std::string& path, const char* section) {
-    const std::optional<ProfileView> view = ReadView(path);
-    if (!view) return false;
-    for (const std::string& name : view->names) {
-        if (SameName(name, section)) return true;
-    }
-    return false;
-}
-
 bool AlreadyHolds(const std::string& file, const char* section, const ProfileValue& v) {
     return ReadBack(file, section, v) == v.value;
 }

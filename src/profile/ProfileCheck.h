@@ -41,9 +41,6 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
 // would lose the rest.
 bool ReadsWhole(const std::string& bytes);
 
-// Whether the file reads as a profile that has `section`.
-bool HasSection(const std::string& path, const char* section);
-
 // Whether a profile read of the key already gives back exactly this value.
 bool AlreadyHolds(const std::string& file, const char* section, const ProfileValue& v);
 

@@ -48,7 +48,7 @@ void RecoverFrom(FileOps& ops, const Target& target, const std::string& name, Jo
 
 }  // namespace
 
-void RecoverInterruptedSave(const std::string& path, const char* /*section*/, FileOps& ops) {
+void RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     const Target target = InspectTarget(path);
     if (!target.fits) return;
     RecoverFrom(ops, target, BesideFile(target).journal, JournalPlace::BesideFile);

@@ -21,6 +21,6 @@ namespace profile {
 // Called under the lock of the file, before it is read; where no journal
 // was left, it costs a look at the file and one at each of the two places
 // a journal may be.
-void RecoverInterruptedSave(const std::string& path, const char* section, FileOps& ops = SystemFileOps());
+void RecoverInterruptedSave(const std::string& path, FileOps& ops = SystemFileOps());
 
 }  // namespace profile

@@ -31,8 +31,6 @@ Target InspectTarget(const std::string& path) {
     t.readOnly = basic.FileAttributes & FILE_ATTRIBUTE_READONLY;
     t.links = standard.NumberOfLinks;
     t.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
-    t.lastWrite.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
-    t.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
     t.index = FileIndexOf(file.get());
 
     // A link whose target cannot be named whole is not written through a

@@ -23,7 +23,6 @@ struct Target {
     DWORD attributes = 0;    // of the file, not of a link to it
     DWORD links = 0;         // names the file has; 0 when unknown
     ULONGLONG size = 0;
-    FILETIME lastWrite{};
     std::optional<ULONGLONG> index;  // on its volume
     // The file's own path (links followed) when the system's answer names
     // the same file again; the path as given otherwise.

@@ -13,17 +13,8 @@ namespace {
 
 profile::FileOps& System() { return profile::SystemFileOps(); }
 
-std::optional<std::string> RealBytes(const std::string& path) {
-    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char chunk[16384];
-    DWORD read = 0;
-    while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
-    return bytes;
-}
+// What the file holds on the real disk now, read by the system's own reader.
+std::optional<std::string> RealBytes(const std::string& path) { return System().Read(path); }
 
 DWORD RealAttributes(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());

@@ -243,7 +243,7 @@ bool SaveThrough(const Scene& scene, CrashFileOps& ops) {
 
 bool RecoverThrough(const Scene& scene, CrashFileOps& ops) {
     try {
-        profile::RecoverInterruptedSave(scene.File(), "tools", ops);
+        profile::RecoverInterruptedSave(scene.File(), ops);
     } catch (const PowerCut&) {
     } catch (const std::exception& error) {
         if (!ops.WasCut()) ADD_FAILURE() << "the recovery failed uncut: " << error.what();
@@ -253,7 +253,7 @@ bool RecoverThrough(const Scene& scene, CrashFileOps& ops) {
 
 void RecoverWithTheSystem(const Scene& scene, const std::string& done) {
     try {
-        profile::RecoverInterruptedSave(scene.File(), "tools");
+        profile::RecoverInterruptedSave(scene.File());
     } catch (const std::exception& error) {
         ADD_FAILURE() << done << ": the recovery raised " << error.what();
     }

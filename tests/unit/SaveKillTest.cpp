@@ -152,7 +152,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
                     ++midSave;
                     ++laneMidSave[l];
                 }
-                profile::RecoverInterruptedSave(file, "tools");  // what the next load does first
+                profile::RecoverInterruptedSave(file);  // what the next load does first
                 ++done;
                 const std::string bytes = ReadFileBytes(file);
                 std::vector<std::string> left = testing_support::FolderEntries(dir.Path());

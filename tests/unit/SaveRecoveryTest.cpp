@@ -136,7 +136,7 @@ TEST(SaveRecovery, AJournalFinishesItsWriteOnlyWhenItIsWholeNamesTheFileAndTheFi
         }
         const std::string left = ReadFileBytes(journal);
 
-        profile::RecoverInterruptedSave(file, "tools");
+        profile::RecoverInterruptedSave(file);
 
         EXPECT_TRUE(ReadFileBytes(file) == (c.installed ? after : c.file)) << "the file holds something else";
         EXPECT_EQ(FileExists(journal), c.stays);
@@ -173,7 +173,7 @@ TEST(SaveRecovery, AJournalInTheTemporaryFolderIsActedOnOnlyForTheFileItNames) {
         const std::string bytes = JournalFor(file, before, after, ours ? 0 : 0x10000);
         WriteFileBytes(journal, bytes);
 
-        profile::RecoverInterruptedSave(file, "tools");
+        profile::RecoverInterruptedSave(file);
 
         if (ours) {
             EXPECT_TRUE(ReadFileBytes(file) == after);

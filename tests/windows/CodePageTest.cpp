@@ -353,7 +353,7 @@ TEST(EveryCodePage, EveryWindowAndControlHasTheLayoutOf1251AtEveryResolution) {
     } resolutions[] = {{96, 13}, {120, 16}, {144, 20}, {192, 20}};
     const std::vector<winui::ControlSpec> form2Rows = Form2Controls();
     const struct {
-        const winui::FormSpec& spec;
+        const winui::FormSpec& layout;
         std::span<const winui::ControlSpec> rows;
         std::span<const winui::MenuItemSpec> menu;
     } forms[] = {{kForm1, kForm1Controls, {}}, {kForm2, form2Rows, kForm2Menu}, {kForm3, kForm3Controls, {}}};
@@ -364,16 +364,16 @@ TEST(EveryCodePage, EveryWindowAndControlHasTheLayoutOf1251AtEveryResolution) {
         const auto scaled = [&](int designed) { return ::MulDiv(designed, at.textHeight, 13); };
         for (const auto& f : forms) {
             SCOPED_TRACE(f.rows[0].name);
-            winui::Form form(host, f.spec, f.rows, f.menu);
+            winui::Form form(host, f.layout, f.rows, f.menu);
             const HWND window = form.Handle();
             RECT size{};
-            if (f.spec.size == winui::SizeOf::Window) {
+            if (f.layout.size == winui::SizeOf::Window) {
                 ::GetWindowRect(window, &size);
             } else {
                 ::GetClientRect(window, &size);
             }
-            EXPECT_EQ(size.right - size.left, scaled(f.spec.width));
-            EXPECT_EQ(size.bottom - size.top, scaled(f.spec.height));
+            EXPECT_EQ(size.right - size.left, scaled(f.layout.width));
+            EXPECT_EQ(size.bottom - size.top, scaled(f.layout.height));
             for (std::size_t i = 0; i < f.rows.size(); ++i) {
                 const winui::ControlSpec& row = f.rows[i];
                 const RECT r = InParent(form.At(i).Handle());

@@ -4,10 +4,9 @@
  * map its sections from the file instead of copying each one into memory of
  * its own. Every section then costs up to a page of padding in the file, so
  * there are as few as the protections need: code with every read-only
- * part (constant data, the import lookup tables, unwind tables), writable
- * data with the rest of the import table, the start-up tables and
- * thread-local data, the zeroed data, the resources, and the relocations
- * the loader needs to move the image.
+ * part (constant data, unwind tables), writable data with the whole import
+ * table, the start-up tables and thread-local data, the zeroed data, the
+ * resources, and the relocations the loader needs to move the image.
  *
  * The symbols set here are the ones the start-up code of the MinGW runtime
  * and the linker's PE writer look for; each group says which.
@@ -62,11 +61,6 @@ SECTIONS
     ___RUNTIME_PSEUDO_RELOC_LIST_END__ = __rt_psrelocs_end;
     __RUNTIME_PSEUDO_RELOC_LIST_END__ = __rt_psrelocs_end;
 
-    /* The import lookup tables: the loader only reads them, through the
-       directory entries' RVAs, so they need not be writable. Sorted as the
-       address table is, they match it entry for entry. */
-    KEEP (SORT(*)(.idata$4))
-
     /* The unwinder walks these from crtbegin.o's start to crtend.o's end
        marker, so they stay together and in link order. */
     KEEP (*(.eh_frame*))
@@ -83,17 +77,22 @@ SECTIONS
     KEEP (*(.jcr))
     __data_end__ = .;
 
-    /* The import table but its lookup tables (in .text), in the order
-       the loader reads it: directory entries and their terminator, the
-       address table it fills, names. It has no section of its own, so the
-       PE writer takes the import directory and the address table from the
-       symbols named after their parts: the directory ends at ".idata$4",
-       the address table at ".idata$6". */
+    /* The import table, whole, in the order the loader reads it: directory
+       entries and their terminator, the lookup tables, the address table
+       it fills, names. objdump reads the lookup tables and names only from
+       the directory's own section (with the lookup tables in .text it
+       listed the DLLs but not one function), and a section of their own
+       would cost two pages. With none, the PE writer takes the import
+       directory and the address table from the symbols named after their
+       parts: the directory ends at ".idata$4", the address table at
+       ".idata$6". The lookup tables are sorted as the address table is, so
+       they match it entry for entry. */
     ".idata$2" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$2))
     KEEP (SORT(*)(.idata$3))
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     ".idata$4" = ABSOLUTE(. - __image_base__);
+    KEEP (SORT(*)(.idata$4))
     ".idata$5" = ABSOLUTE(. - __image_base__);
     __IAT_start__ = .;
     KEEP (SORT(*)(.idata$5))

@@ -9,17 +9,19 @@
 #include "Unit3.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    winui::Application* application = nullptr;
     try {
-        winui::Application application;
-        application.CreateForm(Form1);
-        application.CreateForm(Form2);
-        application.CreateForm(Form3);
-        application.Run();
-        application.EndProcess();
+        application = &winui::Application::Create();
+        application->CreateForm(Form1);
+        application->CreateForm(Form2);
+        application->CreateForm(Form3);
+        application->Run();
     } catch (const std::exception& error) {
-        // Only a window that cannot be created at all gets here.
+        // Only a window that cannot be created at all gets here. The forms
+        // made by then end through the one exit all the same.
         ::MessageBoxA(nullptr, error.what(), nullptr, MB_OK | MB_ICONERROR);
+        if (application) application->EndProcess(1);
         return 1;
     }
-    return 0;
+    application->EndProcess(0);
 }

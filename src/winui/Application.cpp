@@ -64,22 +64,15 @@ Application::Application()
     }
 }
 
-Application::~Application() {
-    DestroyForms();
-    if (window_) ::DestroyWindow(window_);
-}
+Application& Application::Create() { return *new Application; }
 
-void Application::DestroyForms() {
-    while (!forms_.empty()) {
-        forms_.back()->RunDestroyHandler();
-        forms_.back()->DestroyWindows();  // while the derived form is whole
-        forms_.pop_back();
-    }
-}
-
-void Application::EndProcess() {
+void Application::RunDestroyHandlers() {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->RunDestroyHandler();
-    ::ExitProcess(0);
+}
+
+void Application::EndProcess(UINT exitCode) {
+    RunDestroyHandlers();
+    ::ExitProcess(exitCode);
 }
 
 void Application::Run() {
@@ -101,12 +94,11 @@ void Application::FormClosed(const Form& form) {
 void Application::EndSession() {
     if (sessionEnded_) return;
     sessionEnded_ = true;
-    // The normal exit, all of it before the system ends the process: the
-    // windows go, then each form's FormDestroy runs in reverse order of
-    // creation (the options window's saves the settings, and a failed save
-    // shows its box). The objects stay until the loops have unwound.
+    // The exit's own part, all of it before the system ends the process: the
+    // windows disappear, then the destroy handlers run. The loops unwind to
+    // EndProcess, which finds them run, if the system leaves it the time.
     for (const auto& form : forms_) form->Hide();
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->RunDestroyHandler();
+    RunDestroyHandlers();
     Terminate();
 }
 

@@ -1,7 +1,8 @@
 // The application object: owns the forms from creation to exit, runs the
 // message loop, and shows the error box. Its own top-level window carries
 // the application title and the taskbar button; the forms are tool windows
-// owned by it.
+// owned by it. The program has one exit, EndProcess, and nothing destroys
+// the application or its forms before it: the process's end takes them.
 #pragma once
 
 #include <windows.h>
@@ -19,8 +20,12 @@ namespace winui {
 
 class Application final : public FormHost {
 public:
-    Application();
-    ~Application();
+    // Makes an application object. It is never destroyed: it lasts until the
+    // process ends, which takes its windows, menus, fonts and handles, and
+    // its forms', all at once. Raises base::Error when its window cannot be
+    // made.
+    static Application& Create();
+    ~Application() = delete;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -42,15 +47,16 @@ public:
     // Shows the main form and runs the message loop until Terminate.
     void Run();
     void Terminate();
-    // The end of the program: every form's destroy handler runs, its windows
-    // go and the form is deleted, in reverse order of creation.
-    void DestroyForms();
-    // The end of the process: every form's destroy handler runs, in reverse
-    // order of creation, and the process ends. Its windows, menus, fonts and
-    // handles go with it, all at once; destroyed one by one first, they only
-    // made the exit slower (each window's destruction moves the activation
-    // and the focus to the next), and nothing of the program's runs after.
-    [[noreturn]] void EndProcess();
+    // The exit up to the process's end: every form's destroy handler runs,
+    // once, in reverse order of creation (the options window's saves the
+    // settings, and a failed save shows its box). Every window stays.
+    void RunDestroyHandlers();
+    // The exit: RunDestroyHandlers, then the process ends with the code
+    // given. The windows, menus, fonts and handles go with the process, all
+    // at once; destroyed one by one first, they only made the exit slower
+    // (each window's destruction moves the activation and the focus to the
+    // next), and nothing of the program's runs after the handlers.
+    [[noreturn]] void EndProcess(UINT exitCode);
 
     void ShowError(const char* message) const noexcept override;
     void ProcessMessage(MSG& message) override;
@@ -66,12 +72,13 @@ public:
     const FormHost& Host() const { return *this; }
 
 private:
+    Application();
     Form* FormOf(HWND window) const;
 
     HINSTANCE instance_;
     Wide title_;
     Scaling scale_;
-    HWND window_ = nullptr;  // kept by WindowProcedure; destroyed by the destructor
+    HWND window_ = nullptr;  // kept by WindowProcedure; goes with the process
     std::vector<std::unique_ptr<Form>> forms_;
     bool sessionEnded_ = false;
 };

@@ -47,9 +47,9 @@ Form::Form(FormHost& host, const FormSpec& description, std::span<const ControlS
       focus_(controls_),
       scroll_(description.border == BorderStyle::SizeableToolWindow) {}
 
-// The application destroys the windows before the derived form goes
-// (DestroyWindows); a form destroyed otherwise loses them here, when only
-// this part of it is left.
+// Only a form the application does not hold is destroyed (one whose derived
+// constructor failed, say): it loses its windows here, when only this part
+// of it is left.
 Form::~Form() { DestroyWindows(); }
 
 HWND Form::Handle() {

@@ -48,7 +48,8 @@ public:
     // raises base::DescriptionError.
     Form(FormHost& host, const FormSpec& description, std::span<const ControlSpec> controls,
          std::span<const MenuItemSpec> menu = {});
-    // Destroys the windows, if they were made.
+    // Destroys the windows, if they were made. A form the application holds
+    // is never destroyed: the process's end takes its windows.
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -84,13 +85,9 @@ public:
     // sees the key. True when the key press is used up.
     bool PreprocessKey(const MSG& message);
 
-    // Runs the form's FormDestroy handler, once; the application calls it
-    // before it deletes the form. It destroys no window.
+    // Runs the form's FormDestroy handler, once; the application's exit
+    // calls it. It destroys no window.
     void RunDestroyHandler();
-    // Destroys the form's windows, if they were made; the controls keep what
-    // their windows held. The application calls it after RunDestroyHandler,
-    // while the whole form, the derived part too, is still there.
-    void DestroyWindows();
 
     // For WindowProcedure.
     void WindowCreated(HWND window) noexcept { window_ = window; }
@@ -103,6 +100,9 @@ protected:
 
 private:
     void CreateHandle();
+    // Destroys the form's windows, if they were made; the controls keep what
+    // their windows held.
+    void DestroyWindows();
     void ClickMenuItem(const MenuItem& item) const;
 
     FormHost& host_;

@@ -241,7 +241,7 @@ TEST(EveryCodePage, PathFieldsMadeAfterTheLoadKeepTheirBytes) {
         field.SetText(c.bytes);
         ASSERT_NE(form.Handle(), nullptr);
         EXPECT_EQ(field.Text(), c.bytes) << "with its window";
-        form.DestroyWindows();
+        ::DestroyWindow(form.Handle());
         EXPECT_EQ(field.Text(), c.bytes) << "its window gone";
     }
 
@@ -254,7 +254,7 @@ TEST(EveryCodePage, PathFieldsMadeAfterTheLoadKeepTheirBytes) {
     ::SendMessageA(field.Handle(), EM_SETSEL, 0, -1);
     ::SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D:\\after.exe"));
     EXPECT_EQ(field.Text(), "D:\\after.exe");
-    form.DestroyWindows();
+    ::DestroyWindow(form.Handle());
     EXPECT_EQ(field.Text(), "D:\\after.exe");
 }
 

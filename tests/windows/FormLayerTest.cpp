@@ -1,10 +1,12 @@
 // The window layer's own rules, inside a test program: a form created
 // hidden has no windows until it is first needed and keeps its controls'
-// state meanwhile, and a form that fails while it is made leaves nothing.
+// state meanwhile, a form that fails while it is made leaves nothing, and
+// the exit runs the destroy handlers with every window still there.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -196,36 +198,44 @@ TEST(FormTeardown, AWindowDestroyedUnderItsFormLeavesTheFormWhole) {
     EXPECT_EQ(WindowText(form.Find("Edit").Handle()), "typed");
 }
 
-// The application ends a form in a fixed order: its destroy handler, then its
-// windows, while the derived form is still whole, then the object.
+// The exit before the process ends: each form's destroy handler, once, in
+// reverse order of creation, while every window is still there (the options
+// window's reads what its fields show); nothing is destroyed.
 class OrderedForm : public winui::Form {
 public:
-    explicit OrderedForm(winui::Application& app) : Form(app, kTestForm, FailingForm::kRows, kTestMenu) {
-        window = Handle();
+    explicit OrderedForm(winui::Application& app)
+        : Form(app, kTestForm, FailingForm::kRows, kTestMenu), number_(static_cast<int>(windows.size()) + 1) {
+        windows.push_back(Handle());
     }
-    ~OrderedForm() override {
-        windowGoneBefore = !HandleAllocated() && !::IsWindow(window);
-        steps.push_back("object");
-    }
-    static inline HWND window = nullptr;
-    static inline bool windowGoneBefore = false;
+    static inline std::vector<HWND> windows;
     static inline std::vector<std::string> steps;
 
 protected:
-    void FormDestroy() override { steps.push_back(::IsWindow(window) ? "handler, windows there" : "handler, windows gone"); }
+    void FormDestroy() override {
+        const bool all = std::all_of(windows.begin(), windows.end(), [](HWND w) { return ::IsWindow(w) != FALSE; });
+        steps.push_back("form " + std::to_string(number_) + (all ? ", windows there" : ", a window gone"));
+    }
+
+private:
+    int number_;
 };
 
-TEST(FormTeardown, TheApplicationDestroysTheWindowsBeforeTheDerivedFormGoes) {
+TEST(TheExit, RunsEachDestroyHandlerOnceInReverseOrderAndLeavesEveryWindow) {
+    // A second application, which lasts to the process's end as the first
+    // does; the classes are taken as they are.
+    winui::Application& app = winui::Application::Create();
+    OrderedForm::windows.clear();
     OrderedForm::steps.clear();
-    {
-        winui::Application app;  // a second one: the classes are taken as they are
-        OrderedForm* form = nullptr;
-        app.CreateForm(form);
-        ASSERT_TRUE(::IsWindow(OrderedForm::window));
-        app.DestroyForms();
-    }
-    EXPECT_TRUE(OrderedForm::windowGoneBefore);
-    EXPECT_EQ(OrderedForm::steps, (std::vector<std::string>{"handler, windows there", "object"}));
+    OrderedForm* first = nullptr;
+    OrderedForm* second = nullptr;
+    app.CreateForm(first);
+    app.CreateForm(second);
+    app.RunDestroyHandlers();
+    // A session's end runs the handlers, and the exit after it finds them run.
+    app.RunDestroyHandlers();
+    EXPECT_EQ(OrderedForm::steps, (std::vector<std::string>{"form 2, windows there", "form 1, windows there"}));
+    EXPECT_TRUE(::IsWindow(app.Handle()));
+    for (HWND window : OrderedForm::windows) EXPECT_TRUE(::IsWindow(window)) << "the windows go with the process";
 }
 
 }  // namespace

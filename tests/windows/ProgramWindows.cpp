@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 
 #include "../../src/app/Unit1.h"
@@ -19,15 +18,17 @@ public:
     void SetUp() override {
         if (testing_support::FileExists(SettingsFilePath()))
             previousSettings_ = testing_support::ReadFileBytes(SettingsFilePath());
-        app_ = std::make_unique<winui::Application>();
+        app_ = &winui::Application::Create();
         app_->CreateForm(Form1);
         app_->CreateForm(Form2);
         app_->CreateForm(Form3);
     }
 
+    // The program's exit, all of it but the ExitProcess at its end: that is
+    // left to this program's own end, once the file is back and the test
+    // results are out. Nothing is destroyed before, as in the program.
     void TearDown() override {
-        app_->DestroyForms();
-        app_.reset();
+        app_->RunDestroyHandlers();
         if (previousSettings_) {
             testing_support::WriteFileBytes(SettingsFilePath(), *previousSettings_);
         } else {
@@ -38,7 +39,7 @@ public:
     winui::Application& App() const { return *app_; }
 
 private:
-    std::unique_ptr<winui::Application> app_;
+    winui::Application* app_ = nullptr;
     std::optional<std::string> previousSettings_;
 };
 

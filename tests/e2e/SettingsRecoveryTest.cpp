@@ -125,7 +125,7 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     WriteFileBytes(settings, torn);
     const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
     ASSERT_TRUE(identity);
-    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal({*identity, old, whole}));
+    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal(profile::JournalOf(*identity, old, whole)));
     // Ours: a copy left under the copy's name, whatever it holds.
     WriteFileBytes(settings + ".kstnew", "[user]\r\nkey=val");
     // Not ours, though alike: no version of the launcher made them.

@@ -473,34 +473,35 @@ TEST(SaveCrashModel, ProfileWritesCountOnlyOnceFlushed) {
     }
 }
 
-TEST(SaveCrashModel, TornWritesMixWholePagesOfTheOldBytesAndTheNew) {
+TEST(SaveCrashModel, TornWritesMixPagesAndSectorsOfTheOldBytesTheNewAndWhatTheDiskGives) {
     const std::string oldBytes(10000, 'o'), newBytes(14000, 'n');
     const std::vector<std::string> tears = save_test::TornWrites(oldBytes, newBytes);
-    // 0..3 pages new at the old length, 0..4 at the new one; the old bytes
-    // themselves (no page new at the old length) once, and the new ones
-    // once (past the old end there is nothing old: 3 pages new and 4 are
-    // the same at the new length).
-    EXPECT_EQ(tears.size(), 8u);
     EXPECT_EQ(tears.front(), oldBytes);
     EXPECT_NE(std::find(tears.begin(), tears.end(), newBytes), tears.end());
+    bool zerosPastTheEnd = false, garbagePastTheEnd = false, zeroPage = false, tornSector = false;
     for (const std::string& torn : tears) {
         EXPECT_TRUE(torn.size() == oldBytes.size() || torn.size() == newBytes.size());
         EXPECT_EQ(std::count(tears.begin(), tears.end(), torn), 1);
-        // New bytes up to a page boundary, then old ones, then new again past the old end.
-        const std::size_t newUpTo = torn.find('o') == std::string::npos ? std::min(torn.size(), oldBytes.size())
-                                                                         : torn.find('o');
-        EXPECT_EQ(newUpTo % save_test::kPageSize == 0 || newUpTo == oldBytes.size(), true) << newUpTo;
         for (std::size_t i = 0; i < torn.size(); ++i) {
-            const char expected = i < newUpTo ? 'n' : i < oldBytes.size() ? 'o' : 'n';
-            if (torn[i] != expected) {
+            const char c = torn[i];
+            const bool allowed = c == 'o' || c == 'n' || c == '\0' || (c == save_test::kGarbage && i >= oldBytes.size());
+            if (!allowed) {
                 ADD_FAILURE() << "byte " << i << " of a tear of " << torn.size();
                 break;
             }
         }
+        zerosPastTheEnd |= torn.size() == newBytes.size() && torn[oldBytes.size()] == '\0';
+        garbagePastTheEnd |= torn.back() == save_test::kGarbage;
+        zeroPage |= torn.size() == oldBytes.size() && torn.find(std::string(save_test::kPageSize, '\0')) == 0;
+        tornSector |= torn.starts_with(std::string(save_test::kSectorSize, 'n') + 'o');
     }
+    EXPECT_TRUE(zerosPastTheEnd && garbagePastTheEnd && zeroPage && tornSector)
+        << zerosPastTheEnd << garbagePastTheEnd << zeroPage << tornSector;
     // A shorter write: torn at the old length the old tail stays; at the
     // new length the file may be cut before any new byte is in.
-    EXPECT_EQ(save_test::TornWrites("abcdef", "XY"), (std::vector<std::string>{"abcdef", "XYcdef", "ab", "XY"}));
+    const std::vector<std::string> shorter = save_test::TornWrites("abcdef", "XY");
+    for (const char* expected : {"abcdef", "XYcdef", "ab", "XY"})
+        EXPECT_NE(std::find(shorter.begin(), shorter.end(), expected), shorter.end()) << expected;
 }
 
 TEST(SaveCrashModel, ACutWriteInPlaceLeavesItsTearOnTheSameFileAndLaterCallsFailQuietly) {
@@ -520,7 +521,7 @@ TEST(SaveCrashModel, ACutWriteInPlaceLeavesItsTearOnTheSameFileAndLaterCallsFail
         CrashFileOps ops({scene.folder.Path()}, 2, static_cast<int>(tear));
         ASSERT_EQ(ops.Read(scene.file), oldBytes);
         try {
-            ops.WriteInPlace(scene.file, newBytes);
+            ops.WriteInPlace(scene.file, oldBytes, newBytes);
             ADD_FAILURE() << "no cut at step 2";
         } catch (const PowerCut& cut) {
             EXPECT_EQ(cut.step, 2);

@@ -22,7 +22,13 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // never turned into a file of its own.
     const bool madeNow = !target.exists;
     if (madeNow && !ops.CreateNew(path, std::string())) RefuseWrite(path);
-    if (madeNow) target = InspectTarget(path);
+    if (madeNow) {
+        // The new file's name on the disk before a journal in another
+        // folder names it by its index: cut after that, the next start
+        // finds the file the journal is about.
+        ops.FlushFolder(BesideFile(path).folder);
+        target = InspectTarget(path);
+    }
     // The file made just now goes again if the save fails.
     OwnFile madeHere(ops, madeNow ? target.file : std::string());
     // A file too large to be read whole is refused before any of it is read.

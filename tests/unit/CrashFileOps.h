@@ -69,10 +69,9 @@ class CrashFileOps : public profile::FileOps {
 public:
     // `folders` are watched; a cut at step 0 never comes.
     explicit CrashFileOps(std::vector<std::string> folders, int cutAt = 0, int tearVariant = 0);
-    // Step `faultAt` fails as `fault` says, uncut (see above).
-    CrashFileOps(std::vector<std::string> folders, int faultAt, Fault fault)
-        : CrashFileOps(std::move(folders)) {
-        faultAt_ = faultAt;
+    // Step `step` fails as `fault` says (see above); a cut may still come later.
+    void FailStep(int step, Fault fault) {
+        faultAt_ = step;
         fault_ = fault;
     }
 

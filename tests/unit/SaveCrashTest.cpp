@@ -400,6 +400,106 @@ TEST_P(SaveCrash, EveryCutLeavesTheOldFileOrTheNewOneAndTheNextSaveWorks) {
 INSTANTIATE_TEST_SUITE_P(SaveCrash, SaveCrash, testing::ValuesIn(kPaths),
                          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
+// ---- a step that fails, and a power cut after it ---------------------------------
+
+// The faults a step of the kind can have.
+std::vector<save_test::Fault> FaultsOf(StepKind kind) {
+    switch (kind) {
+    case StepKind::WriteInPlace: return {save_test::Fault::FailsUndone, save_test::Fault::FailsTorn};
+    case StepKind::Flush:
+    case StepKind::FlushFolder:
+    case StepKind::CreateNew:
+    case StepKind::Rename: return {save_test::Fault::Fails};
+    case StepKind::Read:
+    case StepKind::Delete: return {};
+    }
+    return {};
+}
+
+const char* NameOf(save_test::Fault fault) {
+    switch (fault) {
+    case save_test::Fault::None: return "none";
+    case save_test::Fault::Fails: return "fails";
+    case save_test::Fault::FailsUndone: return "fails part-way, the old bytes put back";
+    case save_test::Fault::FailsTorn: return "fails part-way, the old bytes not put back";
+    }
+    return "?";
+}
+
+// Whatever step fails, the save gives the box or saves; the file is then the
+// old one or the new one, or torn with its journal kept so that the next
+// start makes it the new one; and a power cut at any later step, after the
+// failure, leaves no more than a cut without it does.
+TEST_P(SaveCrash, AFailedStepThenAnyCutLeavesTheOldFileOrTheNewOneOrAJournalThatFinishesIt) {
+    const Path& path = GetParam();
+    Whole whole;
+    if (path.start != Start::NoFile) whole.oldBytes = OldFile();
+    std::vector<StepKind> kinds;
+    {
+        const Scene scene(path);
+        CrashFileOps ops(scene.Folders());
+        ASSERT_FALSE(SaveThrough(scene, ops));
+        whole.newBytes = ReadFileBytes(scene.File());
+        for (int step = 1; step <= ops.Steps(); ++step) kinds.push_back(ops.KindOf(step));
+    }
+    std::size_t runs = 0, keptJournals = 0;
+    for (int step = 1; step <= static_cast<int>(kinds.size()); ++step) {
+        for (const save_test::Fault fault : FaultsOf(kinds[step - 1])) {
+            const std::string failed = "step " + std::to_string(step) + " (" +
+                                       save_test::NameOf(kinds[step - 1]) + ") " + NameOf(fault);
+            std::vector<Cut> laterCuts;
+            {
+                const Scene scene(path);
+                CrashFileOps ops(scene.Folders());
+                ops.FailStep(step, fault);
+                std::string error;
+                try {
+                    profile::SaveProfileValues(scene.File(), "tools", kSaved, ops);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                const std::string left = FileExists(scene.File()) ? ReadFileBytes(scene.File()) : std::string();
+                const bool torn = left != whole.newBytes && left != whole.oldBytes.value_or(std::string());
+                if (torn) {
+                    EXPECT_NE(error, "") << failed << ": the save said it saved a torn file";
+                    EXPECT_TRUE(scene.HasJournal()) << failed << ": the file is torn and no journal was kept";
+                    keptJournals += scene.HasJournal();
+                }
+                if (error.empty()) {
+                    EXPECT_EQ(left, whole.newBytes) << failed << ": saved, but not the new file";
+                }
+                for (const Cut& cut : CutsOf(ops)) {
+                    if (cut.step > step) laterCuts.push_back(cut);
+                }
+                RecoverWithTheSystem(scene, failed);
+                ExpectWholeAndSavable(scene, path, whole, failed);
+            }
+            for (const Cut& cut : laterCuts) {
+                const Scene scene(path);
+                CrashFileOps ops(scene.Folders(), cut.step, cut.tear);
+                ops.FailStep(step, fault);
+                try {
+                    profile::SaveProfileValues(scene.File(), "tools", kSaved, ops);
+                } catch (const PowerCut&) {
+                } catch (const std::exception&) {
+                }
+                const std::string done = failed + ", then the power cut at step " + std::to_string(cut.step) +
+                                         " (" + save_test::NameOf(ops.KindOf(cut.step)) + "), tear " +
+                                         std::to_string(cut.tear);
+                ops.Restore();
+                RecoverWithTheSystem(scene, done);
+                ExpectWholeAndSavable(scene, path, whole, done);
+                ++runs;
+            }
+        }
+    }
+    if (!path.replaces) {
+        EXPECT_GT(keptJournals, 0u) << "no failure left a journal to finish";
+    }
+    std::cout << "[ SaveCrash ] " << path.name << ": " << runs << " cuts after a failed step, " << keptJournals
+              << " failures kept a journal\n";
+}
+
 // ---- the model itself --------------------------------------------------------
 
 // A folder with Options.ini holding "old" in it, and the model over it.

@@ -4,6 +4,7 @@
 
 #include "CheckedCopy.h"
 #include "Journal.h"
+#include "LegacyCopy.h"
 #include "Leftovers.h"
 #include "TargetFacts.h"
 #include "WorkingNames.h"
@@ -51,6 +52,7 @@ void RecoverFrom(FileOps& ops, const Target& target, const std::string& name, Jo
 void RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     const Target target = InspectTarget(path);
     if (!target.fits) return;
+    RepairFromLegacyCopy(ops, target);
     RecoverFrom(ops, target, BesideFile(target).journal, JournalPlace::BesideFile);
     if (const std::optional<WorkingNames> temp = InTemporaryFolder(target))
         RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);

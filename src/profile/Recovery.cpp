@@ -4,6 +4,7 @@
 
 #include "CheckedCopy.h"
 #include "Journal.h"
+#include "LegacyCopy.h"
 #include "Leftovers.h"
 #include "ProfileCheck.h"
 #include "TargetFacts.h"
@@ -82,6 +83,9 @@ Recovered RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     Recovered result = RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile);
     const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
     if (temp) result = result + RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
+    // After the journals: a journal of ours is about a later write than
+    // anything release 0.3 left.
+    if (RepairFromLegacyCopy(ops, target) == LegacyRepair::Unfinished) result = Recovered::Unfinished;
     // A copy is never relied on once its save ended: whatever the cut, it goes.
     FreeWorkingName(ops, beside.made);
     if (temp) {

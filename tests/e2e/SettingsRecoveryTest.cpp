@@ -6,11 +6,16 @@
 //   beside the file and not in the current folder;
 // - a save that was ended while it wrote the file in place: the next start
 //   finishes it from its journal before it reads, and its exit removes the
-//   leftovers under our names (and only those) beside the file.
+//   leftovers under our names (and only those) beside the file;
+// - the same of release 0.3, which left its checked copy (".kstsav") beside
+//   the file or in the temporary folder: the next start makes the file whole
+//   from it before it reads, and removes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "../../src/base/Handles.h"
+#include "../../src/profile/IntegerText.h"
 #include "../../src/profile/Journal.h"
 #include "../../src/profile/TargetFacts.h"
 #include "Harness.h"
@@ -128,9 +133,11 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal(profile::JournalOf(*identity, old, whole)));
     // Ours: a copy left under the copy's name, whatever it holds.
     WriteFileBytes(settings + ".kstnew", "[user]\r\nkey=val");
+    // Under 0.3's copy's name, but no copy a save of 0.3 made: removed.
+    WriteFileBytes(settings + ".kstsav", "theirs");
     // Not ours, though alike: no version of the launcher made them.
     const char* const kTheirs[] = {"kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp", "kst.tmp", "kstnotes.tmp",
-                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew", "Options.ini.kstsav"};
+                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew", "Other.ini.kstsav"};
     for (const char* name : kTheirs) WriteFileBytes(session.Dir() / name, "theirs");
 
     Launcher& launcher = session.Start();
@@ -140,10 +147,84 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
     EXPECT_EQ(ReadFileBytes(settings), whole);
     EXPECT_FALSE(FileExists(settings + ".kstjnl"));
+    EXPECT_FALSE(FileExists(settings + ".kstsav"));
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
     EXPECT_FALSE(FileExists(settings + ".kstnew"));
     for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
+}
+
+// The sections the profile functions read from a file.
+std::size_t SectionsIn(const std::string& file) {
+    std::string names(1 << 20, '\0');
+    const DWORD length = ::GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    std::size_t count = 0;
+    for (DWORD at = 0; at < length; at += ::lstrlenA(names.data() + at) + 1) ++count;
+    return count;
+}
+
+// Release 0.3 wrote over the file in place from a checked copy, renamed to
+// ".kstsav" beside the file or in the temporary folder and stamped with the
+// moment the write began; a cut write left the copy and the file cut, its
+// last pages zeros. 0.4 read the file up to the zeros and lost the sections
+// after them.
+TEST(SettingsRecovery, TheNextStartMakesAFileThatReleaseThreeLeftCutWholeFromItsCopy) {
+    constexpr std::size_t kSections = 600;
+    std::string whole = "[tools]\r\nEdit1=C:\\new\\bot.exe\r\ncheck1=0\r\n";
+    for (std::size_t s = 1; s < kSections; ++s)
+        whole += "[user" + std::to_string(s) + "]\r\nnote=the user's own words, number " + std::to_string(s) + "\r\n";
+    // The cut: the last page the write had not reached yet, zeros.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t reached = (whole.size() - 1) / kPage * kPage;
+    const std::string cut = whole.substr(0, reached) + std::string(whole.size() - reached, '\0');
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside the file" : "in the temporary folder");
+        Session session;
+        const std::string settings = session.SettingsPath();
+        WriteFileBytes(settings, cut);
+        const std::size_t sectionsLeft = SectionsIn(settings);
+        ASSERT_LT(sectionsLeft, kSections) << "the cut lost no section";
+        // 0.3's names: in the temporary folder "kst", the file's index in
+        // sixteen hexadecimal digits, "." and the file's name.
+        std::string base = settings;
+        if (!beside) {
+            const std::optional<ULONGLONG> index = profile::InspectTarget(settings).index;
+            ASSERT_TRUE(index);
+            char temp[MAX_PATH + 1];
+            const DWORD length = ::GetTempPathA(sizeof temp, temp);
+            ASSERT_TRUE(length > 0 && length < sizeof temp);
+            base = std::string(temp, length) + "kst" + profile::HexDigits(*index) + ".Options.ini";
+        }
+        const std::string made = base + ".kstnew", copy = base + ".kstsav";
+        // As 0.3 left it: the copy flushed with its stamp, then renamed; the
+        // file last written by the write that began then.
+        WriteFileBytes(made, whole);
+        FILETIME began{};
+        ::GetSystemTimeAsFileTime(&began);
+        {
+            const base::FileHandle stamped(
+                ::CreateFileA(made.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(stamped && ::SetFileTime(stamped.get(), nullptr, nullptr, &began));
+        }
+        ASSERT_TRUE(::MoveFileExA(made.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH));
+        struct Remover {
+            std::string path;
+            ~Remover() { ::DeleteFileA(path.c_str()); }
+        } remover{copy};  // whatever the test finds, nothing stays in the temporary folder
+
+        Launcher& launcher = session.Start();
+        const OptionsControls controls = FindOptionsControls(launcher);
+        ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("legacy");
+        EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\bot.exe");
+        EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
+        EXPECT_TRUE(ReadFileBytes(settings) == whole) << "the file was not made whole before the load";
+        EXPECT_FALSE(FileExists(copy)) << "the copy was left";
+        ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("legacy");
+        EXPECT_EQ(SectionsIn(settings), kSections) << "the cut lost " << kSections - sectionsLeft << " sections";
+        EXPECT_FALSE(FileExists(copy));
+        for (const std::string& name : Names(session.Dir().Path()))
+            EXPECT_EQ(name.find(".kst"), std::string::npos) << name << " was left beside the file";
+    }
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
         {"kst1.tmp", "mine", false},
         {"kstBEEF.tmp", "mine", false},
         {"Options.ini.bak", "[user]\r\nnote=keep me\r\n", false},
-        {"Options.ini.kstsav", kUserFile, false},  // an earlier version's name, no longer used
+        {"Options.ini.kstsav", kUserFile, false},  // 0.3's copy: the start's recovery acts on it, not the save
         {"Options.ini.kstnew", "", true},
         {"Options.ini.kstnew", "my own notes", true},
         {"Options.ini.kstnew", "[user]\r\nnote=keep m", true},

@@ -18,6 +18,7 @@
 #include "../../src/profile/IntegerText.h"
 #include "../../src/profile/Journal.h"
 #include "../../src/profile/TargetFacts.h"
+#include "../../src/profile/WorkingNames.h"
 #include "Harness.h"
 
 using namespace e2e;
@@ -152,6 +153,46 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
     EXPECT_FALSE(FileExists(settings + ".kstnew"));
     for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
+}
+
+// A save of a 37 MB file whose write in place was cut two pages in: the
+// journal holds the pages from the first change to the end, more than the
+// read of a file allows, and the next start still finishes it. The copies a
+// save may leave (beside the file, and in the temporary folder under the
+// folder's index and, as release 0.4 named it, the file's) are gone once
+// the window is up, before anything is changed or saved.
+TEST(SettingsRecovery, TheNextStartFinishesACutWriteOfA37MegabyteFileAndLeavesNoCopyOfOurs) {
+    std::string old = "[tools]\r\nEdit1=C:\\kept\\bot.exe\r\ncheck1=0\r\n";
+    const std::string filler = "note=the user's own words, long enough to fill a line\r\n";
+    for (std::size_t s = 0; old.size() < 37u * 1024 * 1024; ++s) old += "[user" + std::to_string(s) + "]\r\n" + filler;
+    const std::string whole = std::string(old).replace(old.find("C:\\kept"), 7, "C:\\new\\longer");
+    const std::string torn = whole.substr(0, 8192) + old.substr(8192);
+    Session session;
+    const std::string settings = session.SettingsPath();
+    WriteFileBytes(settings, torn);
+    const profile::Target target = profile::InspectTarget(settings);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
+    ASSERT_TRUE(identity && target.index);
+    const std::string journal = profile::EncodeJournal(profile::JournalOf(*identity, old, whole));
+    ASSERT_GT(journal.size(), 32u * 1024 * 1024);
+    WriteFileBytes(settings + ".kstjnl", journal);
+    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(target.file, target.index);
+    ASSERT_TRUE(temp);
+    for (const std::string& copy : {settings + ".kstnew", temp->made, temp->olderCopy}) WriteFileBytes(copy, "[tools]\r\n");
+
+    Launcher& launcher = session.Start();
+    const OptionsControls controls = FindOptionsControls(launcher);
+    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("recovery");
+    EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\longer\\bot.exe") << "the write was not finished before the load";
+    EXPECT_TRUE(ReadFileBytes(settings) == whole) << "the file is not the new one";
+    for (const std::string& left : {settings + ".kstjnl", settings + ".kstnew", temp->made, temp->olderCopy})
+        EXPECT_FALSE(FileExists(left)) << left << " is still there after the start";
+    ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
+    // The exit writes the 22 keys the file lacks into [tools]; every other byte stays.
+    const std::string saved = ReadFileBytes(settings);
+    EXPECT_TRUE(saved.starts_with("[tools]\r\nEdit1=C:\\new\\longer\\bot.exe\r\ncheck1=0\r\n"));
+    EXPECT_TRUE(saved.ends_with(whole.substr(whole.find("[user0]")))) << "the exit changed the user's sections";
+    EXPECT_EQ(Names(session.Dir().Path()), (std::vector<std::string>{"Kestrum.exe", "Options.ini"}));
 }
 
 // The sections the profile functions read from a file.

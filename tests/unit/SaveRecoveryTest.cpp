@@ -207,6 +207,79 @@ TEST(SaveRecovery, AJournalInTheTemporaryFolderIsActedOnOnlyForTheFileItNames) {
     }
 }
 
+// The journal names its file by volume serial and index, which stay when
+// the folder is renamed or the drive comes back under another letter: the
+// next start through the new path finishes the write all the same.
+TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolderAndAnotherDriveLetter) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    enum class Way { RenamedFolder, DriveLetter };
+    for (const Way way : {Way::RenamedFolder, Way::DriveLetter}) {
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(std::string(way == Way::RenamedFolder ? "a renamed folder" : "another drive letter") +
+                         (beside ? ", the journal beside the file" : ", the journal in the temporary folder"));
+            TempDir dir;
+            const std::string first = dir / "launcher", file = first + "\\Options.ini";
+            testing_support::MakeDirectory(first);
+            WriteFileBytes(file, torn);
+            const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
+            ASSERT_FALSE(journal.empty());
+            WriteFileBytes(journal, JournalFor(file, before, after));
+            std::string now;
+            // The drive the file is on, reached under a second letter too (as a
+            // removable drive comes back under another one): made on the Unix side.
+            char prefix[MAX_PATH];
+            const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+            const std::string letterLink = std::string(prefix, prefixLength) + "/dosdevices/q:";
+            if (way == Way::RenamedFolder) {
+                ASSERT_TRUE(::MoveFileA(first.c_str(), (dir / "moved").c_str()));
+                now = dir / "moved\\Options.ini";
+            } else {
+                const std::string root = UnixPathOf(file.substr(0, 3));
+                if (prefixLength == 0 || prefixLength >= sizeof prefix || root.empty()) continue;  // not under Wine
+                ASSERT_TRUE(testing_support::StartUnixCommand("/bin/ln -sfn " + root + " " + letterLink));
+                now = "Q:" + file.substr(2);
+                ASSERT_TRUE(WaitFor([&] { return FileExists(now); }));
+            }
+            const std::string journalNow = beside ? now + ".kstjnl" : journal;
+
+            EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
+
+            EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
+            EXPECT_FALSE(FileExists(journalNow));
+            if (way == Way::DriveLetter) {
+                testing_support::StartUnixCommand("/bin/rm -f " + letterLink);
+                WaitFor([&] { return !FileExists(now); });
+            }
+            ::DeleteFileA(journal.c_str());
+        }
+    }
+}
+
+// A journal the start cannot finish (the file held by a program that lets
+// no one write it) stays, and is said to: the exit then gives the box
+// rather than save over a torn file. Once the file can be written, the next
+// try finishes it.
+TEST(SaveRecovery, AJournalThatCannotBeFinishedNowIsKeptAndSaidToBe) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    TempDir dir;
+    const std::string file = dir / "Options.ini", journal = file + ".kstjnl";
+    WriteFileBytes(file, torn);
+    WriteFileBytes(journal, JournalFor(file, before, after));
+    {
+        const base::FileHandle held(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Unfinished);
+        EXPECT_TRUE(ReadFileBytes(file) == torn);
+        EXPECT_TRUE(FileExists(journal));
+    }
+    EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+    EXPECT_TRUE(ReadFileBytes(file) == after);
+    EXPECT_FALSE(FileExists(journal));
+}
+
 // ---- what the save finds beside the file -------------------------------------
 
 TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {

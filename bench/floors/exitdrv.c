@@ -60,7 +60,7 @@ static HWND MainWindow(DWORD pid) {
     return search.found;
 }
 
-/* Makes the file's last write time `back` minutes before now. */
+/* Dates the file's last write `minutes` before now. */
 static BOOL DateBack(const wchar_t* path, int minutes) {
     HANDLE file = CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);

@@ -233,7 +233,7 @@ run_tests() {
     echo "$pid" >"$work/queue/running-${slot##*-}"
     first=
     while kill -0 "$pid" 2>/dev/null; do
-        first=$(grep -m1 -E 'Test +#[0-9]+: .*\*\*\*' "$log" || true)
+        first=$(grep -m1 -E 'Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)' "$log" || true)
         [ -z "$first" ] || break
         sleep 0.5
     done
@@ -245,7 +245,7 @@ run_tests() {
     status=0
     wait "$pid" || status=$?
     rm -f "$work/queue/running-${slot##*-}"
-    [ -n "$first" ] || first=$(grep -m1 -E 'Test +#[0-9]+: .*\*\*\*' "$log" || true)
+    [ -n "$first" ] || first=$(grep -m1 -E 'Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)' "$log" || true)
     # A stopped trace test may leave its own prefix's server behind.
     WINEPREFIX=$slot/build/wineprefix-trace wineserver -k 2>/dev/null || true
     if [ -n "$first" ]; then

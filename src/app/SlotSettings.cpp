@@ -78,8 +78,12 @@ SlotStates SlotSettings::Load() {
     shown_ = SlotStates{};
     if (usable_) {
         const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
-        if (lock.Held()) profile::RecoverInterruptedSave(path_);
-        if (lock.Held() && SettingsFileReadable(path_)) {
+        // A save ended half-way that cannot be finished now leaves the file
+        // torn: it is not read, as a file that cannot be read is not, so
+        // that the exit (which finishes it first) writes over it only what
+        // the user changed.
+        if (lock.Held() && profile::RecoverInterruptedSave(path_) == profile::Recovered::Whole &&
+            SettingsFileReadable(path_)) {
             shown_ = ReadSlotStates(profile::IniFile(path_));
             fileSeen_ = true;
         }

@@ -56,9 +56,9 @@ void WriteSlotStates(const profile::IniFile& file, const SlotStates& states, con
 class SlotSettings {
 public:
     // The states to show: the file's (a save ended half-way finished first),
-    // or the defaults when the file is there
-    // but cannot be read, its place is not known for sure, or the lock is
-    // not had in time.
+    // or the defaults when the file is there but cannot be read, a save ended
+    // half-way cannot be finished now, its place is not known for sure, or
+    // the lock is not had in time.
     SlotStates Load();
     // Raises Error("Unable to write to <path>") when the save cannot be made.
     void Save(const SlotStates& current) const;

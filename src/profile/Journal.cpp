@@ -18,7 +18,7 @@ void PutNumber(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-void PutText(std::string& out, const std::string& text) {
+void PutText(std::string& out, std::string_view text) {
     PutNumber(out, text.size());
     out += text;
 }
@@ -34,10 +34,10 @@ public:
         at_ += 8;
         return value;
     }
-    std::optional<std::string> Text() {
+    std::optional<std::string_view> Text() {
         const std::optional<std::uint64_t> size = Number();
         if (!size || *size > bytes_.size() - at_) return std::nullopt;
-        std::string text(bytes_.substr(at_, static_cast<std::size_t>(*size)));
+        const std::string_view text = bytes_.substr(at_, static_cast<std::size_t>(*size));
         at_ += static_cast<std::size_t>(*size);
         return text;
     }
@@ -58,32 +58,43 @@ std::optional<std::string_view> BodyOf(std::string_view bytes, std::string_view 
 
 std::optional<Journal> DecodeRelease04(std::string_view body) {
     Reader read(body);
-    const std::optional<std::string> path = read.Text();
+    const std::optional<std::string_view> path = read.Text();
     const std::optional<std::uint64_t> serial = read.Number(), index = read.Number();
-    const std::optional<std::string> oldBytes = read.Text(), newBytes = read.Text();
+    const std::optional<std::string_view> oldBytes = read.Text(), newBytes = read.Text();
     if (!path || !serial || !index || !oldBytes || !newBytes || !read.AtEnd()) return std::nullopt;
     return JournalOf({static_cast<DWORD>(*serial), *index}, *oldBytes, *newBytes);
 }
 
-// The file rebuilt from the file now: its first `at` bytes, the piece, and
-// at one length the tail after the piece.
-std::optional<std::string> Rebuilt(const std::string& file, const Journal& j, const std::string& piece,
-                                   std::uint64_t size, std::uint64_t sum) {
+// The sum of the file rebuilt from the file now: its first `at` bytes, the
+// piece, and at one length the tail after the piece; nothing when the
+// file cannot give those parts.
+std::optional<std::uint64_t> RebuiltSum(std::string_view file, const Journal& j, std::string_view piece,
+                                        std::uint64_t size) {
     if (j.at > file.size() || j.at + piece.size() > size) return std::nullopt;
     const std::uint64_t tail = size - j.at - piece.size();
     // A tail comes from the file only at one length, where it never moved.
     if (tail > 0 && (j.oldSize != j.newSize || file.size() != size)) return std::nullopt;
+    std::uint64_t sum = Fnv1a(file.substr(0, static_cast<std::size_t>(j.at)));
+    sum = Fnv1a(piece, sum);
+    if (tail == 0) return sum;
+    return Fnv1a(file.substr(static_cast<std::size_t>(size - tail), static_cast<std::size_t>(tail)), sum);
+}
+
+// The file rebuilt so, when its sum holds.
+std::optional<std::string> Rebuilt(const std::string& file, const Journal& j, std::string_view piece,
+                                   std::uint64_t size, std::uint64_t sum) {
+    if (RebuiltSum(file, j, piece, size) != sum) return std::nullopt;
+    const std::uint64_t tail = size - j.at - piece.size();
     std::string whole;
     whole.reserve(static_cast<std::size_t>(size));
     whole.append(file, 0, static_cast<std::size_t>(j.at)).append(piece);
     if (tail > 0) whole.append(file, static_cast<std::size_t>(size - tail), static_cast<std::size_t>(tail));
-    if (whole.size() != size || Fnv1a(whole) != sum) return std::nullopt;
     return whole;
 }
 
 }  // namespace
 
-Journal JournalOf(const FileIdentity& file, const std::string& before, const std::string& after) {
+Journal JournalOf(const FileIdentity& file, std::string_view before, std::string_view after) {
     const ByteRange range = RangeToWrite(before, after);
     return {file,
             before.size(),
@@ -92,7 +103,8 @@ Journal JournalOf(const FileIdentity& file, const std::string& before, const std
             Fnv1a(after),
             range.at,
             before.substr(range.at, range.oldEnd - range.at),
-            after.substr(range.at, range.newEnd - range.at)};
+            after.substr(range.at, range.newEnd - range.at),
+            nullptr};
 }
 
 std::string EncodeJournal(const Journal& journal) {
@@ -107,22 +119,28 @@ std::string EncodeJournal(const Journal& journal) {
     return out;
 }
 
-std::optional<Journal> DecodeJournal(const std::string& bytes) {
-    if (const std::optional<std::string_view> old = BodyOf(bytes, kMagicOfRelease04)) return DecodeRelease04(*old);
-    const std::optional<std::string_view> body = BodyOf(bytes, kMagic);
-    if (!body) return std::nullopt;
-    Reader read(*body);
-    std::optional<std::uint64_t> numbers[7];
-    for (auto& n : numbers) n = read.Number();
-    std::optional<std::string> oldPiece = read.Text(), newPiece = read.Text();
-    if (!std::all_of(std::begin(numbers), std::end(numbers), [](const auto& n) { return n.has_value(); }) ||
-        !oldPiece || !newPiece || !read.AtEnd())
-        return std::nullopt;
-    Journal j{{static_cast<DWORD>(*numbers[0]), *numbers[1]}, *numbers[2], *numbers[3], *numbers[4], *numbers[5],
-              *numbers[6], std::move(*oldPiece), std::move(*newPiece)};
-    // Pieces that do not fit the lengths they are said to come from: no journal of ours.
-    if (j.at + j.oldPiece.size() > j.oldSize || j.at + j.newPiece.size() > j.newSize) return std::nullopt;
-    return j;
+std::optional<Journal> DecodeJournal(std::string bytes) {
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    std::optional<Journal> journal;
+    if (const std::optional<std::string_view> old = BodyOf(*held, kMagicOfRelease04)) {
+        journal = DecodeRelease04(*old);
+    } else if (const std::optional<std::string_view> body = BodyOf(*held, kMagic)) {
+        Reader read(*body);
+        std::optional<std::uint64_t> numbers[7];
+        for (auto& n : numbers) n = read.Number();
+        const std::optional<std::string_view> oldPiece = read.Text(), newPiece = read.Text();
+        if (!std::all_of(std::begin(numbers), std::end(numbers), [](const auto& n) { return n.has_value(); }) ||
+            !oldPiece || !newPiece || !read.AtEnd())
+            return std::nullopt;
+        journal = Journal{{static_cast<DWORD>(*numbers[0]), *numbers[1]}, *numbers[2], *numbers[3], *numbers[4],
+                          *numbers[5], *numbers[6], *oldPiece, *newPiece, nullptr};
+        // Pieces that do not fit the lengths they are said to come from: no journal of ours.
+        if (journal->at + journal->oldPiece.size() > journal->oldSize ||
+            journal->at + journal->newPiece.size() > journal->newSize)
+            return std::nullopt;
+    }
+    if (journal) journal->bytes = std::move(held);
+    return journal;
 }
 
 std::optional<std::string> OldFileFrom(const std::string& fileBytes, const Journal& journal) {
@@ -138,7 +156,7 @@ bool IsCutWrite(const std::string& fileBytes, const Journal& j) {
     if (size < std::min(j.oldSize, j.newSize) || size > std::max(j.oldSize, j.newSize)) return false;
     // What the write never touches is the file's own: the old file rebuilt
     // from it holds its checksum.
-    if (!OldFileFrom(fileBytes, j)) return false;
+    if (RebuiltSum(fileBytes, j, j.oldPiece, j.oldSize) != j.oldSum) return false;
     const std::size_t end = static_cast<std::size_t>(
         std::min<std::uint64_t>(size, j.at + std::min(j.oldPiece.size(), j.newPiece.size())));
     for (std::size_t i = static_cast<std::size_t>(j.at); i < end; ++i) {

@@ -14,29 +14,36 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "OpenFileFacts.h"
 
 namespace profile {
 
+// The pieces are views: into the files a journal is made of, or into the
+// journal's own bytes once read (which it then holds), so that a journal
+// of a large file is never copied.
 struct Journal {
     FileIdentity file;
     std::uint64_t oldSize = 0, newSize = 0;
     std::uint64_t oldSum = 0, newSum = 0;  // FNV-1a of each whole file
     std::uint64_t at = 0;                  // where they part
-    std::string oldPiece;                  // the old bytes the write replaces, from `at`
-    std::string newPiece;                  // the new bytes it writes there
+    std::string_view oldPiece;             // the old bytes the write replaces, from `at`
+    std::string_view newPiece;             // the new bytes it writes there
+    std::shared_ptr<const std::string> bytes;  // what a journal read holds its pieces in
 };
 
-// The journal of the write that makes `before` into `after`.
-Journal JournalOf(const FileIdentity& file, const std::string& before, const std::string& after);
+// The journal of the write that makes `before` into `after`, which must
+// outlive it.
+Journal JournalOf(const FileIdentity& file, std::string_view before, std::string_view after);
 
 std::string EncodeJournal(const Journal& journal);
 // Nothing when the bytes are no whole journal (cut off, or not one at all).
 // A journal of release 0.4, which held both files whole, reads too.
-std::optional<Journal> DecodeJournal(const std::string& bytes);
+std::optional<Journal> DecodeJournal(std::string bytes);
 
 // The largest journal read: one of the largest file with every byte changed.
 constexpr ULONGLONG kLargestJournal = 2 * (64ull * 1024 * 1024) + 64 * 1024;

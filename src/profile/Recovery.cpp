@@ -44,9 +44,9 @@ Judged Judge(const std::string& now, const Journal& journal) {
 
 Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place) {
     if (!NameTaken(name) || !IsPlainFileOfItsOwn(name)) return Recovered::Whole;
-    const std::optional<std::string> bytes = ops.ReadUpTo(name, kLargestJournal);
+    std::optional<std::string> bytes = ops.ReadUpTo(name, kLargestJournal);
     if (!bytes) return Recovered::Unfinished;
-    const std::optional<Journal> journal = DecodeJournal(*bytes);
+    const std::optional<Journal> journal = DecodeJournal(std::move(*bytes));
     if (!journal) {
         ops.Delete(name);
         return Recovered::Whole;

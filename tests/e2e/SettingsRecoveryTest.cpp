@@ -194,6 +194,37 @@ TEST(SettingsRecovery, TheNextStartFinishesACutWriteOfA37MegabyteFileAndLeavesNo
     EXPECT_EQ(Names(session.Dir().Path()), (std::vector<std::string>{"Kestrum.exe", "Options.ini"}));
 }
 
+// A cut write that the start cannot finish (another program holds the file
+// against writing): the torn file is not taken for what the user saved. The
+// window shows the defaults, and the exit, once the file is free, finishes
+// the write first and writes over it only what the user changed: here
+// nothing, so the file is the new one.
+TEST(SettingsRecovery, ACutWriteTheStartCannotFinishIsNotReadAndTheExitFinishesIt) {
+    const std::string old = kUserFile;
+    const std::string whole = std::string(kUserFile).replace(std::string(kUserFile).find("C:\\kept"), 7, "C:\\new");
+    const std::string torn = std::string(40, '\0') + old.substr(40);
+    Session session;
+    const std::string settings = session.SettingsPath();
+    WriteFileBytes(settings, torn);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
+    ASSERT_TRUE(identity);
+    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal(profile::JournalOf(*identity, old, whole)));
+    {
+        base::FileHandle held(::CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        Launcher& launcher = session.Start();
+        const OptionsControls controls = FindOptionsControls(launcher);
+        ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("unfinished");
+        EXPECT_EQ(TextOf(controls.edits[0]), "C:\\") << "the torn file was read";
+        EXPECT_TRUE(FileExists(settings + ".kstjnl"));
+    }
+    ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("unfinished");
+    EXPECT_TRUE(ReadFileBytes(settings).starts_with(whole.substr(0, whole.find("check1=0") + 10)))
+        << ReadFileBytes(settings);
+    EXPECT_FALSE(FileExists(settings + ".kstjnl"));
+}
+
 // The sections the profile functions read from a file.
 std::size_t SectionsIn(const std::string& file) {
     std::string names(1 << 20, '\0');

@@ -92,6 +92,10 @@ measure() {
     (cd "$folder" && exec /usr/bin/time -f %M -o "$folder/peak.txt" wine "$folder/$name" </dev/null >/dev/null 2>&1) &
     local runner=$!
     if ! report=$(wine "$driver" "${args[@]}" </dev/null 2>&1 | tr -d '\r'); then
+        # A driver that gave up before it found the program leaves it running:
+        # it is the one child of the time process started here.
+        local child
+        for child in $(pgrep -P "$runner" || true); do kill -KILL "$child" 2>/dev/null || true; done
         wait "$runner" || true
         echo "memory: $name, $case, $mb MB: $report" >&2
         return 1

@@ -4,25 +4,27 @@
 #   bash scripts/bench.sh [ROUNDS [RUNS]]    (default 25 rounds, 3 runs)
 # Each run prints its rounds and its table; then the rounds of all runs are
 # pooled into one table, kept in BUILD_DIR/bench/RESULTS.md with the runs'.
-# The floors' sources come from FLOORS_DIR (default: shared/floors beside the
-# repository's folder).
+# The floors' sources are bench/floors; FLOORS_DIR names another folder of
+# floor.c, floor.rc and exitdrv.c to measure against instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-floors_src=${FLOORS_DIR:-$root/../shared/floors}
+floors_src=${FLOORS_DIR:-$root/bench/floors}
 rounds=${1:-25}
 runs=${2:-3}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target kestrum_bench
 
 # The floors, with the launcher's cross compiler (plain C, no C++ runtime).
+# Their resource script takes the launcher's icon from res/ and its manifest
+# from the build tree (made from res/Kestrum.manifest).
 floors=$build/floors
 mkdir -p "$floors" "$build/bench"
 cc=i686-w64-mingw32-gcc-posix
 flags=(-std=c11 -Wall -static -O2 -s -mwindows -Wl,--file-alignment=4096)
 (
     cd "$floors_src"
-    i686-w64-mingw32-windres floor.rc -O coff -o "$floors/floor.res"
+    i686-w64-mingw32-windres -I "$root/res" -I "$build/res" floor.rc -O coff -o "$floors/floor.res"
     "$cc" "${flags[@]}" -o "$floors/same_work.exe" floor.c "$floors/floor.res" -lcomctl32
     "$cc" "${flags[@]}" -DEXIT_SAVE -o "$floors/exit_floor.exe" floor.c "$floors/floor.res" -lcomctl32
     "$cc" -std=c11 -Wall -O2 -municode -static -o "$floors/exitdrv.exe" exitdrv.c

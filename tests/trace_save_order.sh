@@ -65,12 +65,14 @@ check() {
         status=1
     fi
 }
-# The copy is made whole and flushed (create, write, sync), the profile
-# writes go into it; replaced: flushed, renamed over the file, the folder
-# flushed. In place: the journal made whole and flushed, its folder flushed,
-# and only then the file written and flushed; then the journal and the copy go.
-check replace "create-copy write-copy sync-copy write-copy sync-copy rename-over sync-folder"
-in_place="create-copy write-copy sync-copy write-copy create-journal write-journal sync-journal sync-folder write-file sync-file unlink-journal unlink-copy"
+# The copy is made whole with the new bytes and flushed (create, write,
+# sync), and the profile functions read it back; replaced: flushed again
+# once its attributes are set (folded into the one sync), renamed over the
+# file, the folder flushed. In place: the journal made whole and flushed,
+# its folder flushed, and only then the file written and flushed; then the
+# journal and the copy go.
+check replace "create-copy write-copy sync-copy rename-over sync-folder"
+in_place="create-copy write-copy sync-copy create-journal write-journal sync-journal sync-folder write-file sync-file unlink-journal unlink-copy"
 check in-place "$in_place"
 check temporary-folder "$in_place"
 exit "$status"

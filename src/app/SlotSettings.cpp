@@ -5,6 +5,7 @@
 #include "../base/ExecutablePath.h"
 #include "../base/Handles.h"
 #include "../base/Paths.h"
+#include "../profile/FileBytes.h"
 #include "../profile/Recovery.h"
 #include "../profile/SafeProfileSave.h"
 #include "../profile/SettingsFileLock.h"
@@ -23,10 +24,7 @@ std::string SettingsFilePath() { return LocateSettingsFile().path; }
 bool SettingsFileReadable(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    // The sharing the profile functions open a file with.
-    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file);
+    return static_cast<bool>(profile::OpenWithProfileSharing(path, GENERIC_READ));
 }
 
 SlotStates KeepUnseenValues(const SlotStates& stored, const SlotStates& shown, const SlotStates& current) {
@@ -97,9 +95,10 @@ SlotStates SlotSettings::Load() {
 void SlotSettings::Save(const SlotStates& current) const {
     const profile::SettingsFileLock lock(kSettingsLockPrefix, path_);
     if (!usable_ || !lock.Held()) profile::RefuseWrite(path_);
-    // A save of another copy ended half-way since the load: finished first,
-    // so the file read below is whole.
-    profile::RecoverInterruptedSave(path_);
+    // A save ended half-way (another copy's since the load, or one the load
+    // could not finish): finished first, so the file read below is whole;
+    // one that cannot be finished now is not saved over.
+    if (profile::RecoverInterruptedSave(path_) != profile::Recovered::Whole) profile::RefuseWrite(path_);
     if (!fileSeen_ && !SettingsFileReadable(path_)) profile::RefuseWrite(path_);
     const profile::IniFile file(path_);
     const SlotStates stored = fileSeen_ ? shown_ : ReadSlotStates(file);

@@ -33,4 +33,23 @@ std::string FileNameOf(std::string_view path, UINT codePage) {
     return std::string(path.substr(FolderLength(path, codePage)));
 }
 
+namespace {
+
+std::wstring Wide(std::string_view text) {
+    std::wstring wide(text.size(), L'\0');
+    const int length = text.empty() ? 0
+                                    : ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                            wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(length));
+    return wide;
+}
+
+}  // namespace
+
+bool SameNameOrdinal(std::string_view a, std::string_view b) {
+    const std::wstring wa = Wide(a), wb = Wide(b);
+    return ::CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace base

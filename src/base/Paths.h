@@ -20,4 +20,9 @@ std::string FolderToOpen(std::string_view path, UINT codePage);
 // The file-name part of a path: what follows the folder part.
 std::string FileNameOf(std::string_view path, UINT codePage);
 
+// Whether two paths in the system's ANSI code page name one file as the
+// file system compares names: ordinally, without letter case (never by a
+// language's sorting rules).
+bool SameNameOrdinal(std::string_view a, std::string_view b);
+
 }  // namespace base

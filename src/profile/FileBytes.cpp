@@ -1,7 +1,11 @@
 #include "FileBytes.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "ByteRange.h"
 
 #include "FileOps.h"
 
@@ -9,17 +13,12 @@
 
 namespace profile {
 
-namespace {
-
-// The sharing the profile functions open a file with, so a file that
-// another program holds open for writing can be read and written too.
-constexpr DWORD kProfileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// The file that is there, opened with the profile functions' sharing.
-base::FileHandle OpenShared(const std::string& path, DWORD access) {
-    return base::FileHandle(
-        ::CreateFileA(path.c_str(), access, kProfileSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+base::FileHandle OpenWithProfileSharing(const std::string& path, DWORD access) {
+    return base::FileHandle(::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+namespace {
 
 // Exactly `size` bytes from the file's position, or nothing.
 std::optional<std::string> ReadExactly(HANDLE file, ULONGLONG size) {
@@ -37,24 +36,85 @@ std::optional<std::string> ReadExactly(HANDLE file, ULONGLONG size) {
 }
 
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-    const base::FileHandle file = OpenShared(path, GENERIC_READ);
+std::optional<std::string> ReadBytes(const std::string& path, ULONGLONG largest) {
+    const base::FileHandle file = OpenWithProfileSharing(path, GENERIC_READ);
     LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kLargestWholeFile)
+    if (!file || !::GetFileSizeEx(file.get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > largest)
         return std::nullopt;
     return ReadExactly(file.get(), static_cast<ULONGLONG>(size.QuadPart));
 }
 
-InPlace WriteBytesInPlace(const std::string& path, const std::string& bytes) {
-    const base::FileHandle file = OpenShared(path, GENERIC_READ | GENERIC_WRITE);
-    if (!file) return InPlace::NotOpened;
+bool SeekTo(HANDLE file, std::size_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
+}
+
+// Whether the open file holds exactly these bytes, read back in pieces
+// (a whole second copy of a large file is not needed to compare it).
+bool HoldsExactly(HANDLE file, std::string_view bytes) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size() || !SeekTo(file, 0))
+        return false;
+    std::string piece(std::min<std::size_t>(bytes.size(), 1 << 20), '\0');
+    for (std::size_t at = 0; at < bytes.size();) {
+        DWORD read = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min(piece.size(), bytes.size() - at));
+        if (!::ReadFile(file, piece.data(), wanted, &read, nullptr) || read == 0 ||
+            bytes.substr(at, read) != std::string_view(piece.data(), read))
+            return false;
+        at += read;
+    }
+    return true;
+}
+
+// `piece` written at `at`, the file's end set at `size`, flushed.
+bool PutPiece(HANDLE file, std::size_t at, std::string_view piece, std::size_t size) {
     DWORD written = 0;
-    if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !::SetEndOfFile(file.get()) || !::FlushFileBuffers(file.get()) ||
-        ::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) != 0)
-        return InPlace::Failed;
-    const std::optional<std::string> back = ReadExactly(file.get(), bytes.size());
-    return back && *back == bytes ? InPlace::Written : InPlace::Failed;
+    return SeekTo(file, at) &&
+           (piece.empty() || (::WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) &&
+                              written == piece.size())) &&
+           SeekTo(file, size) && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
+}
+
+// The whole file locked for the handle: on Windows every other handle's
+// read or write of it fails meanwhile, so no other program's write can come
+// between the compare and the write, or the write and the read-back.
+class WholeFileLock {
+public:
+    explicit WholeFileLock(HANDLE file) : file_(file) {
+        held_ = ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                             &whole_);
+    }
+    ~WholeFileLock() {
+        if (held_) ::UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &whole_);
+    }
+    WholeFileLock(const WholeFileLock&) = delete;
+    WholeFileLock& operator=(const WholeFileLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    HANDLE file_;
+    OVERLAPPED whole_{};
+    bool held_ = false;
+};
+
+InPlace WriteBytesInPlace(const std::string& path, const std::string& expected, const std::string& wanted) {
+    const base::FileHandle file = OpenWithProfileSharing(path, GENERIC_READ | GENERIC_WRITE);
+    if (!file) return InPlace::NotWritten;
+    const WholeFileLock lock(file.get());
+    // Another program holds a lock on it: as good as not opened.
+    if (!lock.Held()) return InPlace::NotWritten;
+    if (!HoldsExactly(file.get(), expected)) return InPlace::Changed;
+    const ByteRange range = RangeToWrite(expected, wanted);
+    const std::string_view was(expected), now(wanted);
+    if (PutPiece(file.get(), range.at, now.substr(range.at, range.newEnd - range.at), wanted.size()) &&
+        HoldsExactly(file.get(), wanted))
+        return InPlace::Written;
+    if (PutPiece(file.get(), range.at, was.substr(range.at, range.oldEnd - range.at), expected.size()) &&
+        HoldsExactly(file.get(), expected))
+        return InPlace::Undone;
+    return InPlace::Torn;
 }
 
 bool CreateWithBytes(const std::string& path, const std::string& bytes) {
@@ -73,7 +133,7 @@ bool CreateWithBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool FlushFile(const std::string& path) {
-    const base::FileHandle file = OpenShared(path, GENERIC_WRITE);
+    const base::FileHandle file = OpenWithProfileSharing(path, GENERIC_WRITE);
     return file && ::FlushFileBuffers(file.get());
 }
 
@@ -97,10 +157,12 @@ bool FlushFolderNames(const std::string& folder) {
 
 class SystemOps final : public FileOps {
 public:
-    std::optional<std::string> Read(const std::string& path) override { return ReadBytes(path); }
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
+        return ReadBytes(path, largest);
+    }
     bool CreateNew(const std::string& path, const std::string& bytes) override { return CreateWithBytes(path, bytes); }
-    InPlace WriteInPlace(const std::string& path, const std::string& bytes) override {
-        return WriteBytesInPlace(path, bytes);
+    InPlace WriteInPlace(const std::string& path, const std::string& expected, const std::string& wanted) override {
+        return WriteBytesInPlace(path, expected, wanted);
     }
     bool Flush(const std::string& path) override { return FlushFile(path); }
     bool Rename(const std::string& from, const std::string& to, Existing existing) override {

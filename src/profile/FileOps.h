@@ -14,24 +14,34 @@
 #include <optional>
 #include <string>
 
+#include "FileBytes.h"
+
 namespace profile {
 
-enum class InPlace { NotOpened, Written, Failed };
+// What a write in place did: the file could not be opened or locked (or,
+// for WriteOverFile, the disk has no room), or it held
+// other bytes than the ones the write was made for (another program wrote
+// it since: nothing written); the new bytes are in; the write failed and
+// the old bytes are back; or even that failed, and the file is torn.
+enum class InPlace { NotWritten, Changed, Written, Undone, Torn };
 enum class Existing { Keep, Replace };
 
 class FileOps {
 public:
     virtual ~FileOps() = default;
     // All the file's bytes, through the sharing the profile functions use;
-    // nothing when it cannot be opened, is larger than kLargestWholeFile or
-    // reads short.
-    virtual std::optional<std::string> Read(const std::string& path) = 0;
+    // nothing when it cannot be opened, is larger than `largest` or reads short.
+    virtual std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) = 0;
+    std::optional<std::string> Read(const std::string& path) { return ReadUpTo(path, kLargestWholeFile); }
     // A new file with the bytes, never over one that is there, flushed; a
     // file that cannot be written whole is removed again.
     virtual bool CreateNew(const std::string& path, const std::string& bytes) = 0;
-    // The bytes over the file's own content (the same file for every name it
-    // has, its attributes kept), its end set after them, flushed and read back.
-    virtual InPlace WriteInPlace(const std::string& path, const std::string& bytes) = 0;
+    // Makes the file, which must hold exactly `expected` now, hold `wanted`,
+    // all through one handle that keeps every other writer out meanwhile:
+    // the file compared, only the bytes of RangeToWrite written (the same
+    // file for every name it has, its attributes kept), its end set,
+    // flushed and read back; a write that fails puts `expected` back.
+    virtual InPlace WriteInPlace(const std::string& path, const std::string& expected, const std::string& wanted) = 0;
     // Flushes what other handles (the profile functions') wrote to the file.
     virtual bool Flush(const std::string& path) = 0;
     // Renames, write-through; over a file that is there only when asked.

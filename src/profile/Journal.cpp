@@ -1,20 +1,18 @@
 #include "Journal.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
+
+#include "ByteRange.h"
+#include "Checksum.h"
 
 namespace profile {
 
 namespace {
 
-constexpr std::string_view kMagic = "Kestrum journal 1\r\n";
-
-std::uint64_t Checksum(std::string_view bytes) {
-    std::uint64_t sum = 14695981039346656037ull;  // FNV-1a
-    for (const char c : bytes) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return sum;
-}
+constexpr std::string_view kMagic = "Kestrum journal 2\r\n";
+// Release 0.4's: the path, the serial, the index, both files whole.
+constexpr std::string_view kMagicOfRelease04 = "Kestrum journal 1\r\n";
 
 void PutNumber(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -50,56 +48,104 @@ private:
     std::size_t at_ = 0;
 };
 
+// The journal's body once its checksum holds, after the magic.
+std::optional<std::string_view> BodyOf(std::string_view bytes, std::string_view magic) {
+    if (bytes.size() < magic.size() + 8 || !bytes.starts_with(magic)) return std::nullopt;
+    const std::string_view body = bytes.substr(0, bytes.size() - 8);
+    if (Reader(bytes.substr(body.size())).Number() != Fnv1a(body)) return std::nullopt;
+    return body.substr(magic.size());
+}
+
+std::optional<Journal> DecodeRelease04(std::string_view body) {
+    Reader read(body);
+    const std::optional<std::string> path = read.Text();
+    const std::optional<std::uint64_t> serial = read.Number(), index = read.Number();
+    const std::optional<std::string> oldBytes = read.Text(), newBytes = read.Text();
+    if (!path || !serial || !index || !oldBytes || !newBytes || !read.AtEnd()) return std::nullopt;
+    return JournalOf({static_cast<DWORD>(*serial), *index}, *oldBytes, *newBytes);
+}
+
+// The file rebuilt from the file now: its first `at` bytes, the piece, and
+// at one length the tail after the piece.
+std::optional<std::string> Rebuilt(const std::string& file, const Journal& j, const std::string& piece,
+                                   std::uint64_t size, std::uint64_t sum) {
+    if (j.at > file.size() || j.at + piece.size() > size) return std::nullopt;
+    const std::uint64_t tail = size - j.at - piece.size();
+    // A tail comes from the file only at one length, where it never moved.
+    if (tail > 0 && (j.oldSize != j.newSize || file.size() != size)) return std::nullopt;
+    std::string whole;
+    whole.reserve(static_cast<std::size_t>(size));
+    whole.append(file, 0, static_cast<std::size_t>(j.at)).append(piece);
+    if (tail > 0) whole.append(file, static_cast<std::size_t>(size - tail), static_cast<std::size_t>(tail));
+    if (whole.size() != size || Fnv1a(whole) != sum) return std::nullopt;
+    return whole;
+}
+
 }  // namespace
+
+Journal JournalOf(const FileIdentity& file, const std::string& before, const std::string& after) {
+    const ByteRange range = RangeToWrite(before, after);
+    return {file,
+            before.size(),
+            after.size(),
+            Fnv1a(before),
+            Fnv1a(after),
+            range.at,
+            before.substr(range.at, range.oldEnd - range.at),
+            after.substr(range.at, range.newEnd - range.at)};
+}
 
 std::string EncodeJournal(const Journal& journal) {
     std::string out(kMagic);
-    PutText(out, journal.file.path);
-    PutNumber(out, journal.file.volumeSerial);
-    PutNumber(out, journal.file.index);
-    PutText(out, journal.oldBytes);
-    PutText(out, journal.newBytes);
-    PutNumber(out, Checksum(out));
+    out.reserve(kMagic.size() + 10 * 8 + journal.oldPiece.size() + journal.newPiece.size());
+    for (const std::uint64_t n : {std::uint64_t{journal.file.volumeSerial}, journal.file.index, journal.oldSize,
+                                  journal.newSize, journal.oldSum, journal.newSum, journal.at})
+        PutNumber(out, n);
+    PutText(out, journal.oldPiece);
+    PutText(out, journal.newPiece);
+    PutNumber(out, Fnv1a(out));
     return out;
 }
 
 std::optional<Journal> DecodeJournal(const std::string& bytes) {
-    if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
-    const std::string_view body(bytes.data(), bytes.size() - 8);
-    Reader sum(std::string_view(bytes).substr(body.size()));
-    if (sum.Number() != Checksum(body)) return std::nullopt;
-    Reader read(body.substr(kMagic.size()));
-    Journal journal;
-    std::optional<std::string> path = read.Text();
-    const std::optional<std::uint64_t> serial = read.Number(), index = read.Number();
-    std::optional<std::string> oldBytes = read.Text();
-    std::optional<std::string> newBytes = read.Text();
-    if (!path || !serial || !index || !oldBytes || !newBytes || !read.AtEnd()) return std::nullopt;
-    journal.file = {std::move(*path), static_cast<DWORD>(*serial), *index};
-    journal.oldBytes = std::move(*oldBytes);
-    journal.newBytes = std::move(*newBytes);
-    return journal;
+    if (const std::optional<std::string_view> old = BodyOf(bytes, kMagicOfRelease04)) return DecodeRelease04(*old);
+    const std::optional<std::string_view> body = BodyOf(bytes, kMagic);
+    if (!body) return std::nullopt;
+    Reader read(*body);
+    std::optional<std::uint64_t> numbers[7];
+    for (auto& n : numbers) n = read.Number();
+    std::optional<std::string> oldPiece = read.Text(), newPiece = read.Text();
+    if (!std::all_of(std::begin(numbers), std::end(numbers), [](const auto& n) { return n.has_value(); }) ||
+        !oldPiece || !newPiece || !read.AtEnd())
+        return std::nullopt;
+    Journal j{{static_cast<DWORD>(*numbers[0]), *numbers[1]}, *numbers[2], *numbers[3], *numbers[4], *numbers[5],
+              *numbers[6], std::move(*oldPiece), std::move(*newPiece)};
+    // Pieces that do not fit the lengths they are said to come from: no journal of ours.
+    if (j.at + j.oldPiece.size() > j.oldSize || j.at + j.newPiece.size() > j.newSize) return std::nullopt;
+    return j;
 }
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.volumeSerial == b.volumeSerial && a.index == b.index &&
-           ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.path.c_str(), static_cast<int>(a.path.size()),
-                            b.path.c_str(), static_cast<int>(b.path.size())) == CSTR_EQUAL;
+std::optional<std::string> OldFileFrom(const std::string& fileBytes, const Journal& journal) {
+    return Rebuilt(fileBytes, journal, journal.oldPiece, journal.oldSize, journal.oldSum);
 }
 
-FileState StateOf(const std::string& fileBytes, const Journal& journal) {
-    const std::string& before = journal.oldBytes;
-    const std::string& after = journal.newBytes;
-    if (fileBytes == after) return FileState::New;
-    const std::size_t size = fileBytes.size();
-    if (size < std::min(before.size(), after.size()) || size > std::max(before.size(), after.size()))
-        return FileState::Other;
-    for (std::size_t i = 0; i < size; ++i) {
-        const bool old = i < before.size() && fileBytes[i] == before[i];
-        const bool now = i < after.size() && fileBytes[i] == after[i];
-        if (!old && !now) return FileState::Other;
+std::optional<std::string> NewFileFrom(const std::string& fileBytes, const Journal& journal) {
+    return Rebuilt(fileBytes, journal, journal.newPiece, journal.newSize, journal.newSum);
+}
+
+bool IsCutWrite(const std::string& fileBytes, const Journal& j) {
+    const std::uint64_t size = fileBytes.size();
+    if (size < std::min(j.oldSize, j.newSize) || size > std::max(j.oldSize, j.newSize)) return false;
+    // What the write never touches is the file's own: the old file rebuilt
+    // from it holds its checksum.
+    if (!OldFileFrom(fileBytes, j)) return false;
+    const std::size_t end = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, j.at + std::min(j.oldPiece.size(), j.newPiece.size())));
+    for (std::size_t i = static_cast<std::size_t>(j.at); i < end; ++i) {
+        const char c = fileBytes[i];
+        if (c != j.oldPiece[i - j.at] && c != j.newPiece[i - j.at] && c != '\0') return false;
     }
-    return FileState::Torn;
+    return true;
 }
 
 }  // namespace profile

@@ -30,11 +30,6 @@ std::string FinalPathOf(HANDLE object) {
     return length - start < MAX_PATH ? std::string(final + start, length - start) : std::string();
 }
 
-DWORD LinkCountOf(HANDLE object) {
-    FILE_STANDARD_INFO info{};
-    return ::GetFileInformationByHandleEx(object, FileStandardInfo, &info, sizeof info) ? info.NumberOfLinks : 0;
-}
-
 std::optional<ULONGLONG> FileIndexOf(HANDLE object) {
     // The index alone has no documented function of kernel32's; ntdll's,
     // which every process has loaded, is looked up.
@@ -51,6 +46,13 @@ std::optional<DWORD> VolumeSerialOf(HANDLE object) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(object, &info)) return std::nullopt;
     return info.dwVolumeSerialNumber;
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE object) {
+    const std::optional<ULONGLONG> index = FileIndexOf(object);
+    const std::optional<DWORD> serial = index ? VolumeSerialOf(object) : std::nullopt;
+    if (!serial) return std::nullopt;
+    return FileIdentity{*serial, *index};
 }
 
 }  // namespace profile

@@ -27,9 +27,6 @@ base::FileHandle OpenForFacts(const std::string& path);
 // the path buffer of the system's ANSI functions whole.
 std::string FinalPathOf(HANDLE object);
 
-// The number of names (hard links) the file has; 0 when the system cannot tell.
-DWORD LinkCountOf(HANDLE object);
-
 // The file's index on its volume, the same number GetFileInformationByHandle
 // gives as nFileIndexHigh and nFileIndexLow; nothing when the system cannot tell.
 std::optional<ULONGLONG> FileIndexOf(HANDLE object);
@@ -37,5 +34,15 @@ std::optional<ULONGLONG> FileIndexOf(HANDLE object);
 // The serial number of the volume that holds it (a round trip to the mount
 // manager under Wine: asked only where a journal needs it).
 std::optional<DWORD> VolumeSerialOf(HANDLE object);
+
+// What names a file whatever path leads to it: its volume's serial number
+// and its index there. Both stay when a folder is renamed or the volume
+// comes back under another drive letter.
+struct FileIdentity {
+    DWORD volumeSerial = 0;
+    ULONGLONG index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> IdentityOf(HANDLE object);
 
 }  // namespace profile

@@ -128,6 +128,10 @@ bool SavedWhole(const ProfileView& before, const std::string& path, const char* 
             if (!was || !is || !is->starts_with(*was)) return false;
         }
     }
+    return HoldsValues(path, section, values);
+}
+
+bool HoldsValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values) {
     for (const ProfileValue& v : values) {
         const std::string read = ReadBack(path, section, v);
         if (read != v.value && read != ProfileReadBack(v.value)) return false;

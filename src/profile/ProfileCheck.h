@@ -36,6 +36,10 @@ std::optional<ProfileView> ReadView(const std::string& path);
 bool SavedWhole(const ProfileView& before, const std::string& path, const char* section,
                 const std::vector<ProfileValue>& values);
 
+// Whether a profile read of each key gives back its value (as the profile
+// functions give back a written one: ProfileReadBack).
+bool HoldsValues(const std::string& path, const char* section, const std::vector<ProfileValue>& values);
+
 // Whether the profile functions read these bytes of a file whole: a NUL
 // byte, but in a UTF-16 file, ends what they read of its line, and a rewrite
 // would lose the rest.

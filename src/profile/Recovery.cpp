@@ -4,7 +4,9 @@
 
 #include "CheckedCopy.h"
 #include "Journal.h"
+#include "LegacyCopy.h"
 #include "Leftovers.h"
+#include "ProfileCheck.h"
 #include "TargetFacts.h"
 #include "WorkingNames.h"
 
@@ -14,46 +16,83 @@ namespace {
 
 enum class JournalPlace { BesideFile, TemporaryFolder };
 
-void RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place) {
-    if (!NameTaken(name) || !IsPlainFileOfItsOwn(name)) return;
-    const std::optional<std::string> bytes = ops.Read(name);
-    if (!bytes) return;
+// What the file's bytes now call for, against a whole journal of it.
+enum class Verdict { Finished, PutNew, PutOld, Keep };
+
+struct Judged {
+    Verdict verdict;
+    std::optional<std::string> bytes;  // what goes over the file
+};
+
+Judged Judge(const std::string& now, const Journal& journal) {
+    std::optional<std::string> after = NewFileFrom(now, journal);
+    // Bytes the write never touches changed: not ours to mend.
+    if (!after) return {Verdict::Keep, std::nullopt};
+    if (now == *after) return {Verdict::Finished, std::nullopt};
+    const bool cut = IsCutWrite(now, journal);
+    // New bytes the save itself would refuse are never installed; a cut
+    // write of them goes back to the old bytes.
+    if (!ReadsWhole(*after)) {
+        std::optional<std::string> before = cut ? OldFileFrom(now, journal) : std::nullopt;
+        if (before && *before != now && ReadsWhole(*before)) return {Verdict::PutOld, std::move(before)};
+        return {Verdict::Keep, std::nullopt};
+    }
+    if (cut || !ReadsWhole(now)) return {Verdict::PutNew, std::move(after)};
+    return {Verdict::Keep, std::nullopt};
+}
+
+Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place) {
+    if (!NameTaken(name) || !IsPlainFileOfItsOwn(name)) return Recovered::Whole;
+    const std::optional<std::string> bytes = ops.ReadUpTo(name, kLargestJournal);
+    if (!bytes) return Recovered::Unfinished;
     const std::optional<Journal> journal = DecodeJournal(*bytes);
     if (!journal) {
         ops.Delete(name);
-        return;
+        return Recovered::Whole;
     }
     // A file that is there but cannot be asked what it is keeps its journal.
     const std::optional<FileIdentity> file =
         target.opened && target.plainFile ? IdentityOfFile(target.file) : std::nullopt;
-    if (target.exists && !file) return;
-    if (!file || !SameFile(*file, journal->file)) {
+    if (target.exists && !file) return Recovered::Unfinished;
+    if (!file || *file != journal->file) {
         if (place == JournalPlace::BesideFile) ops.Delete(name);
-        return;
+        return Recovered::Whole;
     }
     const std::optional<std::string> now = ops.Read(target.file);
-    if (!now) return;
-    switch (StateOf(*now, *journal)) {
-        case FileState::New:
-        case FileState::Other:
-            ops.Delete(name);
-            return;
-        case FileState::Torn:
-            // A write that fails keeps the journal: the file is still the
-            // old bytes or a mix, and the next start tries again.
-            if (WriteOverFile(ops, target.file, journal->newBytes, *now) == WriteOver::Written) ops.Delete(name);
-            return;
-    }
+    if (!now) return Recovered::Unfinished;
+    const Judged judged = Judge(*now, *journal);
+    // A write that fails keeps the journal: the file is still what it was,
+    // and the next start (or this run's exit) tries again.
+    if (judged.bytes && WriteOverFile(ops, target.file, *now, *judged.bytes) != InPlace::Written)
+        return Recovered::Unfinished;
+    ops.Delete(name);
+    return Recovered::Whole;
+}
+
+// Worse of two.
+Recovered operator+(Recovered a, Recovered b) {
+    return a == Recovered::Unfinished || b == Recovered::Unfinished ? Recovered::Unfinished : Recovered::Whole;
 }
 
 }  // namespace
 
-void RecoverInterruptedSave(const std::string& path, FileOps& ops) {
+Recovered RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     const Target target = InspectTarget(path);
-    if (!target.fits) return;
-    RecoverFrom(ops, target, BesideFile(target).journal, JournalPlace::BesideFile);
-    if (const std::optional<WorkingNames> temp = InTemporaryFolder(target))
-        RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
+    if (!target.fits) return Recovered::Whole;
+    const WorkingNames beside = BesideFile(target.file);
+    Recovered result = RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile);
+    const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
+    if (temp) result = result + RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
+    // After the journals: a journal of ours is about a later write than
+    // anything release 0.3 left.
+    if (RepairFromLegacyCopy(ops, target) == LegacyRepair::Unfinished) result = Recovered::Unfinished;
+    // A copy is never relied on once its save ended: whatever the cut, it goes.
+    FreeWorkingName(ops, beside.made);
+    if (temp) {
+        FreeWorkingName(ops, temp->made);
+        FreeWorkingName(ops, temp->olderCopy);
+    }
+    return result;
 }
 
 }  // namespace profile

@@ -22,7 +22,13 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // never turned into a file of its own.
     const bool madeNow = !target.exists;
     if (madeNow && !ops.CreateNew(path, std::string())) RefuseWrite(path);
-    if (madeNow) target = InspectTarget(path);
+    if (madeNow) {
+        // The new file's name on the disk before a journal in another
+        // folder names it by its index: cut after that, the next start
+        // finds the file the journal is about.
+        ops.FlushFolder(BesideFile(path).folder);
+        target = InspectTarget(path);
+    }
     // The file made just now goes again if the save fails.
     OwnFile madeHere(ops, madeNow ? target.file : std::string());
     // A file too large to be read whole is refused before any of it is read.
@@ -47,13 +53,13 @@ void SaveProfileValues(const std::string& path, const char* section, const std::
     // more than one name would become two files if replaced; a file whose
     // own path is not known for sure is written where the path given leads.
     const bool replaceable = target.sameFile && !target.readOnly && target.links == 1;
-    bool saved = SaveThroughCopy(ops, path, target, BesideFile(target),
+    bool saved = SaveThroughCopy(ops, path, target, BesideFile(target.file),
                                  replaceable ? PutInPlace::ByRename : PutInPlace::ByWriteInPlace, section, changed);
     // No copy beside the file (no room, a folder that takes no new file, a
     // name of ours taken by a folder or a link): the copy is made in the
     // temporary folder and written over the file in place.
     if (!saved) {
-        const std::optional<WorkingNames> temp = InTemporaryFolder(target);
+        const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
         saved = temp && SaveThroughCopy(ops, path, target, *temp, PutInPlace::ByWriteInPlace, section, changed);
     }
     if (!saved) RefuseWrite(path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../base/Paths.h"
+#include "Checksum.h"
 #include "IntegerText.h"
 #include "OpenFileFacts.h"
 
@@ -94,8 +95,7 @@ std::string SettingsMutexName(std::string_view prefix, std::string_view fullPath
     }
     const std::size_t room = kMaxName - prefix.size();
     if (name.size() > room) {
-        std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
-        for (const char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        const std::uint64_t digest = Fnv1a(name);
         // The end of the path stays readable after the digest.
         name.replace(0, name.size() - (room - 17), HexDigits(digest).append("."));
     }

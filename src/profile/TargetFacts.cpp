@@ -54,10 +54,7 @@ Target InspectTarget(const std::string& path) {
 
 std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
     const base::FileHandle file = OpenForFacts(path);
-    const std::optional<ULONGLONG> index = file ? FileIndexOf(file.get()) : std::nullopt;
-    const std::optional<DWORD> serial = index ? VolumeSerialOf(file.get()) : std::nullopt;
-    if (!serial) return std::nullopt;
-    return FileIdentity{path, *serial, *index};
+    return file ? IdentityOf(file.get()) : std::nullopt;
 }
 
 bool IsPlainFileOfItsOwn(const std::string& path) {
@@ -73,7 +70,8 @@ bool IsPlainFileOfItsOwn(const std::string& path) {
     if (final.empty() || own.empty()) return false;
     if (own.back() != '\\') own += '\\';
     own += base::FileNameOf(path, CP_ACP);
-    return ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, own.c_str(), -1, final.c_str(), -1) == CSTR_EQUAL;
+    // Compared as the file system compares names: ordinally, without letter case.
+    return base::SameNameOrdinal(own, final);
 }
 
 }  // namespace profile

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Journal.h"
+#include "OpenFileFacts.h"
 
 namespace profile {
 
@@ -34,8 +34,8 @@ struct Target {
 // not, has `fits` false and nothing else asked.
 Target InspectTarget(const std::string& path);
 
-// What names the file at `path` for a journal: the path, its volume's
-// serial number and its index; nothing when the system cannot tell.
+// What names the file at `path` for a journal: its volume's serial number
+// and its index; nothing when the system cannot tell.
 std::optional<FileIdentity> IdentityOfFile(const std::string& path);
 
 // Whether `path` is a plain file with one name that no link leads to from

@@ -1,9 +1,8 @@
 #include "WorkingNames.h"
 
-#include <windows.h>
-
 #include "../base/Paths.h"
 #include "IntegerText.h"
+#include "OpenFileFacts.h"
 
 namespace profile {
 
@@ -13,23 +12,31 @@ constexpr char kCopySuffix[] = ".kstnew";
 constexpr char kJournalSuffix[] = ".kstjnl";
 static_assert(sizeof kCopySuffix == sizeof kJournalSuffix);
 
+std::optional<std::string> TemporaryFolder() {
+    char folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return std::nullopt;
+    return std::string(folder, length);
+}
+
 }  // namespace
 
 bool FitsWithWorkingNames(const std::string& path) { return path.size() + sizeof kCopySuffix - 1 < MAX_PATH; }
 
-WorkingNames BesideFile(const Target& target) {
-    return {base::FolderToOpen(target.file, CP_ACP), target.file + kCopySuffix, target.file + kJournalSuffix, true};
+WorkingNames BesideFile(const std::string& file) {
+    return {base::FolderToOpen(file, CP_ACP), file + kCopySuffix, file + kJournalSuffix, {}};
 }
 
-std::optional<WorkingNames> InTemporaryFolder(const Target& target) {
-    if (!target.index) return std::nullopt;
-    char folder[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return std::nullopt;
-    std::string base(folder, length);
-    base.append("kst").append(HexDigits(*target.index)).append(".").append(base::FileNameOf(target.file, CP_ACP));
-    if (!FitsWithWorkingNames(base)) return std::nullopt;
-    return WorkingNames{std::string(folder, length), base + kCopySuffix, base + kJournalSuffix, false};
+std::optional<WorkingNames> InTemporaryFolder(const std::string& file, std::optional<ULONGLONG> index) {
+    const std::optional<std::string> folder = TemporaryFolder();
+    const base::FileHandle holder = OpenForFacts(base::FolderToOpen(file, CP_ACP));
+    const std::optional<ULONGLONG> folderIndex = holder ? FileIndexOf(holder.get()) : std::nullopt;
+    if (!folder || !index || !folderIndex) return std::nullopt;
+    const std::string name = "." + base::FileNameOf(file, CP_ACP);
+    const std::string copy = *folder + "kst" + HexDigits(*folderIndex) + name + kCopySuffix;
+    const std::string ofFile = *folder + "kst" + HexDigits(*index) + name;
+    if (!FitsWithWorkingNames(copy) || !FitsWithWorkingNames(ofFile)) return std::nullopt;
+    return WorkingNames{*folder, copy, ofFile + kJournalSuffix, ofFile + kCopySuffix};
 }
 
 }  // namespace profile

@@ -6,13 +6,19 @@
 //   beside the file and not in the current folder;
 // - a save that was ended while it wrote the file in place: the next start
 //   finishes it from its journal before it reads, and its exit removes the
-//   leftovers under our names (and only those) beside the file.
+//   leftovers under our names (and only those) beside the file;
+// - the same of release 0.3, which left its checked copy (".kstsav") beside
+//   the file or in the temporary folder: the next start makes the file whole
+//   from it before it reads, and removes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "../../src/base/Handles.h"
+#include "../../src/profile/IntegerText.h"
 #include "../../src/profile/Journal.h"
 #include "../../src/profile/TargetFacts.h"
+#include "../../src/profile/WorkingNames.h"
 #include "Harness.h"
 
 using namespace e2e;
@@ -125,12 +131,14 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     WriteFileBytes(settings, torn);
     const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
     ASSERT_TRUE(identity);
-    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal({*identity, old, whole}));
+    WriteFileBytes(settings + ".kstjnl", profile::EncodeJournal(profile::JournalOf(*identity, old, whole)));
     // Ours: a copy left under the copy's name, whatever it holds.
     WriteFileBytes(settings + ".kstnew", "[user]\r\nkey=val");
+    // Under 0.3's copy's name, but no copy a save of 0.3 made: removed.
+    WriteFileBytes(settings + ".kstsav", "theirs");
     // Not ours, though alike: no version of the launcher made them.
     const char* const kTheirs[] = {"kst1.tmp", "kstA2F.tmp", "kst9C0E.tmp", "kst.tmp", "kstnotes.tmp",
-                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew", "Options.ini.kstsav"};
+                                   "kst12345.tmp", "other.tmp", "Other.ini.kstnew", "Other.ini.kstsav"};
     for (const char* name : kTheirs) WriteFileBytes(session.Dir() / name, "theirs");
 
     Launcher& launcher = session.Start();
@@ -140,10 +148,124 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
     EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
     EXPECT_EQ(ReadFileBytes(settings), whole);
     EXPECT_FALSE(FileExists(settings + ".kstjnl"));
+    EXPECT_FALSE(FileExists(settings + ".kstsav"));
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     EXPECT_EQ(ReadFileBytes(settings).find("[user]\r\nkey=value\r\n"), 0u);
     EXPECT_FALSE(FileExists(settings + ".kstnew"));
     for (const char* name : kTheirs) EXPECT_EQ(ReadFileBytes(session.Dir() / name), "theirs") << name;
+}
+
+// A save of a 37 MB file whose write in place was cut two pages in: the
+// journal holds the pages from the first change to the end, more than the
+// read of a file allows, and the next start still finishes it. The copies a
+// save may leave (beside the file, and in the temporary folder under the
+// folder's index and, as release 0.4 named it, the file's) are gone once
+// the window is up, before anything is changed or saved.
+TEST(SettingsRecovery, TheNextStartFinishesACutWriteOfA37MegabyteFileAndLeavesNoCopyOfOurs) {
+    std::string old = "[tools]\r\nEdit1=C:\\kept\\bot.exe\r\ncheck1=0\r\n";
+    const std::string filler = "note=the user's own words, long enough to fill a line\r\n";
+    for (std::size_t s = 0; old.size() < 37u * 1024 * 1024; ++s) old += "[user" + std::to_string(s) + "]\r\n" + filler;
+    const std::string whole = std::string(old).replace(old.find("C:\\kept"), 7, "C:\\new\\longer");
+    const std::string torn = whole.substr(0, 8192) + old.substr(8192);
+    Session session;
+    const std::string settings = session.SettingsPath();
+    WriteFileBytes(settings, torn);
+    const profile::Target target = profile::InspectTarget(settings);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(settings);
+    ASSERT_TRUE(identity && target.index);
+    const std::string journal = profile::EncodeJournal(profile::JournalOf(*identity, old, whole));
+    ASSERT_GT(journal.size(), 32u * 1024 * 1024);
+    WriteFileBytes(settings + ".kstjnl", journal);
+    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(target.file, target.index);
+    ASSERT_TRUE(temp);
+    for (const std::string& copy : {settings + ".kstnew", temp->made, temp->olderCopy}) WriteFileBytes(copy, "[tools]\r\n");
+
+    Launcher& launcher = session.Start();
+    const OptionsControls controls = FindOptionsControls(launcher);
+    ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("recovery");
+    EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\longer\\bot.exe") << "the write was not finished before the load";
+    EXPECT_TRUE(ReadFileBytes(settings) == whole) << "the file is not the new one";
+    for (const std::string& left : {settings + ".kstjnl", settings + ".kstnew", temp->made, temp->olderCopy})
+        EXPECT_FALSE(FileExists(left)) << left << " is still there after the start";
+    ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
+    // The exit writes the 22 keys the file lacks into [tools]; every other byte stays.
+    const std::string saved = ReadFileBytes(settings);
+    EXPECT_TRUE(saved.starts_with("[tools]\r\nEdit1=C:\\new\\longer\\bot.exe\r\ncheck1=0\r\n"));
+    EXPECT_TRUE(saved.ends_with(whole.substr(whole.find("[user0]")))) << "the exit changed the user's sections";
+    EXPECT_EQ(Names(session.Dir().Path()), (std::vector<std::string>{"Kestrum.exe", "Options.ini"}));
+}
+
+// The sections the profile functions read from a file.
+std::size_t SectionsIn(const std::string& file) {
+    std::string names(1 << 20, '\0');
+    const DWORD length = ::GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    std::size_t count = 0;
+    for (DWORD at = 0; at < length; at += ::lstrlenA(names.data() + at) + 1) ++count;
+    return count;
+}
+
+// Release 0.3 wrote over the file in place from a checked copy, renamed to
+// ".kstsav" beside the file or in the temporary folder and stamped with the
+// moment the write began; a cut write left the copy and the file cut, its
+// last pages zeros. 0.4 read the file up to the zeros and lost the sections
+// after them.
+TEST(SettingsRecovery, TheNextStartMakesAFileThatReleaseThreeLeftCutWholeFromItsCopy) {
+    constexpr std::size_t kSections = 600;
+    std::string whole = "[tools]\r\nEdit1=C:\\new\\bot.exe\r\ncheck1=0\r\n";
+    for (std::size_t s = 1; s < kSections; ++s)
+        whole += "[user" + std::to_string(s) + "]\r\nnote=the user's own words, number " + std::to_string(s) + "\r\n";
+    // The cut: the last page the write had not reached yet, zeros.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t reached = (whole.size() - 1) / kPage * kPage;
+    const std::string cut = whole.substr(0, reached) + std::string(whole.size() - reached, '\0');
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside the file" : "in the temporary folder");
+        Session session;
+        const std::string settings = session.SettingsPath();
+        WriteFileBytes(settings, cut);
+        const std::size_t sectionsLeft = SectionsIn(settings);
+        ASSERT_LT(sectionsLeft, kSections) << "the cut lost no section";
+        // 0.3's names: in the temporary folder "kst", the file's index in
+        // sixteen hexadecimal digits, "." and the file's name.
+        std::string base = settings;
+        if (!beside) {
+            const std::optional<ULONGLONG> index = profile::InspectTarget(settings).index;
+            ASSERT_TRUE(index);
+            char temp[MAX_PATH + 1];
+            const DWORD length = ::GetTempPathA(sizeof temp, temp);
+            ASSERT_TRUE(length > 0 && length < sizeof temp);
+            base = std::string(temp, length) + "kst" + profile::HexDigits(*index) + ".Options.ini";
+        }
+        const std::string made = base + ".kstnew", copy = base + ".kstsav";
+        // As 0.3 left it: the copy flushed with its stamp, then renamed; the
+        // file last written by the write that began then.
+        WriteFileBytes(made, whole);
+        FILETIME began{};
+        ::GetSystemTimeAsFileTime(&began);
+        {
+            const base::FileHandle stamped(
+                ::CreateFileA(made.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(stamped && ::SetFileTime(stamped.get(), nullptr, nullptr, &began));
+        }
+        ASSERT_TRUE(::MoveFileExA(made.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH));
+        struct Remover {
+            std::string path;
+            ~Remover() { ::DeleteFileA(path.c_str()); }
+        } remover{copy};  // whatever the test finds, nothing stays in the temporary folder
+
+        Launcher& launcher = session.Start();
+        const OptionsControls controls = FindOptionsControls(launcher);
+        ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("legacy");
+        EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\bot.exe");
+        EXPECT_FALSE(IsChecked(controls.checkBoxes[0]));
+        EXPECT_TRUE(ReadFileBytes(settings) == whole) << "the file was not made whole before the load";
+        EXPECT_FALSE(FileExists(copy)) << "the copy was left";
+        ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("legacy");
+        EXPECT_EQ(SectionsIn(settings), kSections) << "the cut lost " << kSections - sectionsLeft << " sections";
+        EXPECT_FALSE(FileExists(copy));
+        for (const std::string& name : Names(session.Dir().Path()))
+            EXPECT_EQ(name.find(".kst"), std::string::npos) << name << " was left beside the file";
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "CrashFileOps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 #include "../../src/base/Handles.h"
+#include "../../src/profile/ByteRange.h"
 
 namespace save_test {
 
@@ -80,26 +82,59 @@ const char* NameOf(StepKind kind) {
     return "?";
 }
 
-std::vector<std::string> TornWrites(const std::string& durable, const std::string& written) {
+std::vector<std::string> TornWrites(const std::string& durable, const std::string& written, std::size_t from,
+                                    std::size_t to) {
     std::vector<std::string> tears;
     const auto add = [&tears](std::string torn) {
         if (std::find(tears.begin(), tears.end(), torn) == tears.end()) tears.push_back(std::move(torn));
     };
     add(durable);
+    // The byte at i once the first `newPages` pages are in; `unwritten` past
+    // the old end where no new page is.
+    const std::size_t firstPage = from / kPageSize;
+    // Whole pages: a page the write covers a byte of is written whole.
+    const std::size_t coverEnd = to >= SIZE_MAX - kPageSize ? to : (to + kPageSize - 1) / kPageSize * kPageSize;
+    const auto covered = [&](std::size_t i) { return i / kPageSize >= firstPage && i < coverEnd; };
+    const auto byteAt = [&](std::size_t i, std::size_t newPages, char unwritten) {
+        if (!covered(i)) return i < durable.size() ? durable[i] : written[i];
+        if (i / kPageSize < newPages) return i < written.size() ? written[i] : durable[i];
+        return i < durable.size() ? durable[i] : unwritten;
+    };
     for (const std::size_t length : {durable.size(), written.size()}) {
         const std::size_t pages = (length + kPageSize - 1) / kPageSize;
-        for (std::size_t newPages = 0; newPages <= pages; ++newPages) {
-            std::string torn(length, '\0');
-            for (std::size_t i = 0; i < length; ++i) {
-                const bool fromNew = i / kPageSize < newPages;
-                torn[i] = fromNew ? (i < written.size() ? written[i] : durable[i])
-                                  : (i < durable.size() ? durable[i] : written[i]);
+        for (std::size_t newPages = firstPage; newPages <= pages; ++newPages) {
+            for (const char unwritten : {'\0', kGarbage}) {
+                std::string torn(length, '\0');
+                for (std::size_t i = 0; i < length; ++i) torn[i] = byteAt(i, newPages, unwritten);
+                if (length <= durable.size() && unwritten != '\0') continue;  // nothing past the old end
+                add(torn);
+                if (newPages == pages || unwritten != '\0') continue;
+                // The next page: its first sector in, or nothing of it but zeros.
+                std::string sector = torn, zeros = torn;
+                const std::size_t page = newPages * kPageSize;
+                for (std::size_t i = page; i < std::min(length, page + kPageSize) && covered(i); ++i) {
+                    if (i < page + kSectorSize) sector[i] = byteAt(i, newPages + 1, '\0');
+                    zeros[i] = '\0';
+                }
+                add(std::move(sector));
+                add(std::move(zeros));
             }
-            add(std::move(torn));
         }
     }
     return tears;
 }
+
+namespace {
+
+// The tears of a write in place: only what RangeToWrite covers is written.
+std::vector<std::string> TornWritesOver(const std::string& durable, const std::string& expected,
+                                        const std::string& wanted) {
+    const profile::ByteRange range = profile::RangeToWrite(expected, wanted);
+    const std::size_t to = expected.size() == wanted.size() ? range.newEnd : std::max(expected.size(), wanted.size());
+    return TornWrites(durable, wanted, range.at, to);
+}
+
+}  // namespace
 
 std::string Key(const std::string& path) {
     char full[MAX_PATH * 2];
@@ -159,34 +194,46 @@ std::size_t CrashFileOps::LiveNode(const std::string& path) {
     return node;
 }
 
-std::optional<std::string> CrashFileOps::Read(const std::string& path) {
+std::optional<std::string> CrashFileOps::ReadUpTo(const std::string& path, unsigned long long largest) {
     if (!Begin(StepKind::Read, path)) return std::nullopt;
     if (cut_) throw PowerCut{Steps()};
-    return System().Read(path);
+    return System().ReadUpTo(path, largest);
 }
 
 bool CrashFileOps::CreateNew(const std::string& path, const std::string& bytes) {
     if (!Begin(StepKind::CreateNew, path)) return false;
     if (cut_) throw PowerCut{Steps()};
+    if (Faulted()) return false;
     const bool made = System().CreateNew(path, bytes);
     if (made && Watched(path)) live_[Key(path)] = Name{path, NewNode(path, bytes)};
     return made;
 }
 
-profile::InPlace CrashFileOps::WriteInPlace(const std::string& path, const std::string& bytes) {
-    if (cut_) return profile::InPlace::NotOpened;
+profile::InPlace CrashFileOps::WriteInPlace(const std::string& path, const std::string& expected,
+                                            const std::string& wanted) {
+    if (cut_) return profile::InPlace::NotWritten;
     const std::size_t node = Watched(path) ? LiveNode(path) : kNoNode;
     const std::vector<std::string> tears =
-        node != kNoNode ? TornWrites(nodes_[node].bytes, bytes) : std::vector<std::string>{std::string()};
+        node != kNoNode ? TornWritesOver(nodes_[node].bytes, expected, wanted) : std::vector<std::string>{std::string()};
     Begin(StepKind::WriteInPlace, path, static_cast<int>(tears.size()));
     if (cut_) {
         if (node != kNoNode) nodes_[node].bytes = tears.at(static_cast<std::size_t>(tearVariant_));
         throw PowerCut{Steps()};
     }
-    const profile::InPlace result = System().WriteInPlace(path, bytes);
-    if (node != kNoNode && result == profile::InPlace::Written) nodes_[node].bytes = bytes;
+    if (Faulted() && RealBytes(path) == expected) {
+        // The first changed page went in, then the write failed.
+        const std::size_t at = profile::RangeToWrite(expected, wanted).at / kPageSize * kPageSize;
+        std::string torn = expected;
+        for (std::size_t i = at; i < std::min({torn.size(), wanted.size(), at + kPageSize}); ++i) torn[i] = wanted[i];
+        const std::string& left = fault_ == Fault::FailsTorn ? torn : expected;
+        WriteOver(path, left, RealAttributes(path));
+        if (node != kNoNode) nodes_[node].bytes = left;
+        return fault_ == Fault::FailsTorn ? profile::InPlace::Torn : profile::InPlace::Undone;
+    }
+    const profile::InPlace result = System().WriteInPlace(path, expected, wanted);
+    if (node != kNoNode && result == profile::InPlace::Written) nodes_[node].bytes = wanted;
     // A write that went wrong on the way left what the file holds now, at best.
-    if (node != kNoNode && result == profile::InPlace::Failed)
+    if (node != kNoNode && (result == profile::InPlace::Undone || result == profile::InPlace::Torn))
         nodes_[node].bytes = RealBytes(path).value_or(std::string());
     return result;
 }
@@ -194,6 +241,7 @@ profile::InPlace CrashFileOps::WriteInPlace(const std::string& path, const std::
 bool CrashFileOps::Flush(const std::string& path) {
     if (!Begin(StepKind::Flush, path)) return false;
     if (cut_) throw PowerCut{Steps()};
+    if (Faulted()) return false;
     const bool flushed = System().Flush(path);
     if (flushed && Watched(path)) {
         if (const std::size_t node = LiveNode(path); node != kNoNode) {
@@ -207,6 +255,7 @@ bool CrashFileOps::Flush(const std::string& path) {
 bool CrashFileOps::Rename(const std::string& from, const std::string& to, profile::Existing existing) {
     if (!Begin(StepKind::Rename, from + " -> " + to)) return false;
     if (cut_) throw PowerCut{Steps()};
+    if (Faulted()) return false;
     const bool fromWatched = Watched(from), toWatched = Watched(to);
     std::size_t node = fromWatched ? LiveNode(from) : kNoNode;
     const bool renamed = System().Rename(from, to, existing);
@@ -234,6 +283,7 @@ bool CrashFileOps::Delete(const std::string& path) {
 bool CrashFileOps::FlushFolder(const std::string& folder) {
     if (!Begin(StepKind::FlushFolder, folder)) return false;
     if (cut_) throw PowerCut{Steps()};
+    if (Faulted()) return false;
     const bool flushed = System().FlushFolder(folder);
     const std::string key = Key(folder);
     if (!flushed) return false;

@@ -19,6 +19,12 @@
 // fails: destructors make it). Every later call does nothing and fails
 // without throwing (destructors still run while it unwinds).
 // Restore() then makes the real folders what the model holds.
+//
+// With a fault at step k instead, call k fails as the system's may, and the
+// run goes on: a Flush, FlushFolder, CreateNew or Rename does nothing and
+// returns false; a WriteInPlace writes its first changed page and fails,
+// and then either puts the old bytes back (Undone) or cannot (Torn, the
+// file left with that page in, on the disk too).
 #pragma once
 
 #include <windows.h>
@@ -43,20 +49,36 @@ const char* NameOf(StepKind kind);
 
 constexpr std::size_t kPageSize = 4096;
 
-// What a write of `written` over `durable` may leave when the power goes:
-// the first j pages new and the rest old, for every j, at the old length
-// and at the new one (each byte the old or the new one at its offset).
-// Without repeats; the old bytes first and the new ones among them.
-std::vector<std::string> TornWrites(const std::string& durable, const std::string& written);
+// What a write of `written` over `durable` may leave when the power goes,
+// at the old length and at the new one: the first j pages new and the rest
+// old, for every j; past the old end, the pages not yet written zeros or
+// garbage (what a disk gives past a file's written length); and the page
+// after the j new ones torn within (its first sector new) or all zeros (it
+// never reached the disk). Without repeats; the old bytes first and the new
+// ones among them.
+constexpr std::size_t kSectorSize = 512;
+constexpr char kGarbage = '\xA5';
+// Only the pages the write covers, bytes [from, to), change; the others stay
+// as they were on the disk.
+std::vector<std::string> TornWrites(const std::string& durable, const std::string& written, std::size_t from = 0,
+                                    std::size_t to = static_cast<std::size_t>(-1));
+
+enum class Fault { None, Fails, FailsUndone, FailsTorn };
 
 class CrashFileOps : public profile::FileOps {
 public:
     // `folders` are watched; a cut at step 0 never comes.
     explicit CrashFileOps(std::vector<std::string> folders, int cutAt = 0, int tearVariant = 0);
+    // Step `step` fails as `fault` says (see above); a cut may still come later.
+    void FailStep(int step, Fault fault) {
+        faultAt_ = step;
+        fault_ = fault;
+    }
 
-    std::optional<std::string> Read(const std::string& path) override;
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override;
     bool CreateNew(const std::string& path, const std::string& bytes) override;
-    profile::InPlace WriteInPlace(const std::string& path, const std::string& bytes) override;
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
+                                  const std::string& wanted) override;
     bool Flush(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override;
     bool Delete(const std::string& path) override;
@@ -92,6 +114,8 @@ private:
 
     // Counts the step; throws at the cut; false when the run was cut before.
     bool Begin(StepKind kind, const std::string& path, int variants = 1);
+    // Whether the step just begun is the one to fail.
+    bool Faulted() const { return fault_ != Fault::None && Steps() == faultAt_; }
     bool Watched(const std::string& path);
     // The node a live name has; a file that came there by other means than
     // these calls gets one with no durable bytes; kNoNode when none is there.
@@ -107,6 +131,8 @@ private:
     std::vector<std::string> folders_;  // as Key() gives them
     int cutAt_;
     int tearVariant_;
+    int faultAt_ = 0;
+    Fault fault_ = Fault::None;
     bool cut_ = false;
     std::vector<Step> steps_;
     std::vector<Node> nodes_;

@@ -400,6 +400,106 @@ TEST_P(SaveCrash, EveryCutLeavesTheOldFileOrTheNewOneAndTheNextSaveWorks) {
 INSTANTIATE_TEST_SUITE_P(SaveCrash, SaveCrash, testing::ValuesIn(kPaths),
                          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
+// ---- a step that fails, and a power cut after it ---------------------------------
+
+// The faults a step of the kind can have.
+std::vector<save_test::Fault> FaultsOf(StepKind kind) {
+    switch (kind) {
+    case StepKind::WriteInPlace: return {save_test::Fault::FailsUndone, save_test::Fault::FailsTorn};
+    case StepKind::Flush:
+    case StepKind::FlushFolder:
+    case StepKind::CreateNew:
+    case StepKind::Rename: return {save_test::Fault::Fails};
+    case StepKind::Read:
+    case StepKind::Delete: return {};
+    }
+    return {};
+}
+
+const char* NameOf(save_test::Fault fault) {
+    switch (fault) {
+    case save_test::Fault::None: return "none";
+    case save_test::Fault::Fails: return "fails";
+    case save_test::Fault::FailsUndone: return "fails part-way, the old bytes put back";
+    case save_test::Fault::FailsTorn: return "fails part-way, the old bytes not put back";
+    }
+    return "?";
+}
+
+// Whatever step fails, the save gives the box or saves; the file is then the
+// old one or the new one, or torn with its journal kept so that the next
+// start makes it the new one; and a power cut at any later step, after the
+// failure, leaves no more than a cut without it does.
+TEST_P(SaveCrash, AFailedStepThenAnyCutLeavesTheOldFileOrTheNewOneOrAJournalThatFinishesIt) {
+    const Path& path = GetParam();
+    Whole whole;
+    if (path.start != Start::NoFile) whole.oldBytes = OldFile();
+    std::vector<StepKind> kinds;
+    {
+        const Scene scene(path);
+        CrashFileOps ops(scene.Folders());
+        ASSERT_FALSE(SaveThrough(scene, ops));
+        whole.newBytes = ReadFileBytes(scene.File());
+        for (int step = 1; step <= ops.Steps(); ++step) kinds.push_back(ops.KindOf(step));
+    }
+    std::size_t runs = 0, keptJournals = 0;
+    for (int step = 1; step <= static_cast<int>(kinds.size()); ++step) {
+        for (const save_test::Fault fault : FaultsOf(kinds[step - 1])) {
+            const std::string failed = "step " + std::to_string(step) + " (" +
+                                       save_test::NameOf(kinds[step - 1]) + ") " + NameOf(fault);
+            std::vector<Cut> laterCuts;
+            {
+                const Scene scene(path);
+                CrashFileOps ops(scene.Folders());
+                ops.FailStep(step, fault);
+                std::string error;
+                try {
+                    profile::SaveProfileValues(scene.File(), "tools", kSaved, ops);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                const std::string left = FileExists(scene.File()) ? ReadFileBytes(scene.File()) : std::string();
+                const bool torn = left != whole.newBytes && left != whole.oldBytes.value_or(std::string());
+                if (torn) {
+                    EXPECT_NE(error, "") << failed << ": the save said it saved a torn file";
+                    EXPECT_TRUE(scene.HasJournal()) << failed << ": the file is torn and no journal was kept";
+                    keptJournals += scene.HasJournal();
+                }
+                if (error.empty()) {
+                    EXPECT_EQ(left, whole.newBytes) << failed << ": saved, but not the new file";
+                }
+                for (const Cut& cut : CutsOf(ops)) {
+                    if (cut.step > step) laterCuts.push_back(cut);
+                }
+                RecoverWithTheSystem(scene, failed);
+                ExpectWholeAndSavable(scene, path, whole, failed);
+            }
+            for (const Cut& cut : laterCuts) {
+                const Scene scene(path);
+                CrashFileOps ops(scene.Folders(), cut.step, cut.tear);
+                ops.FailStep(step, fault);
+                try {
+                    profile::SaveProfileValues(scene.File(), "tools", kSaved, ops);
+                } catch (const PowerCut&) {
+                } catch (const std::exception&) {
+                }
+                const std::string done = failed + ", then the power cut at step " + std::to_string(cut.step) +
+                                         " (" + save_test::NameOf(ops.KindOf(cut.step)) + "), tear " +
+                                         std::to_string(cut.tear);
+                ops.Restore();
+                RecoverWithTheSystem(scene, done);
+                ExpectWholeAndSavable(scene, path, whole, done);
+                ++runs;
+            }
+        }
+    }
+    if (!path.replaces) {
+        EXPECT_GT(keptJournals, 0u) << "no failure left a journal to finish";
+    }
+    std::cout << "[ SaveCrash ] " << path.name << ": " << runs << " cuts after a failed step, " << keptJournals
+              << " failures kept a journal\n";
+}
+
 // ---- the model itself --------------------------------------------------------
 
 // A folder with Options.ini holding "old" in it, and the model over it.
@@ -473,34 +573,35 @@ TEST(SaveCrashModel, ProfileWritesCountOnlyOnceFlushed) {
     }
 }
 
-TEST(SaveCrashModel, TornWritesMixWholePagesOfTheOldBytesAndTheNew) {
+TEST(SaveCrashModel, TornWritesMixPagesAndSectorsOfTheOldBytesTheNewAndWhatTheDiskGives) {
     const std::string oldBytes(10000, 'o'), newBytes(14000, 'n');
     const std::vector<std::string> tears = save_test::TornWrites(oldBytes, newBytes);
-    // 0..3 pages new at the old length, 0..4 at the new one; the old bytes
-    // themselves (no page new at the old length) once, and the new ones
-    // once (past the old end there is nothing old: 3 pages new and 4 are
-    // the same at the new length).
-    EXPECT_EQ(tears.size(), 8u);
     EXPECT_EQ(tears.front(), oldBytes);
     EXPECT_NE(std::find(tears.begin(), tears.end(), newBytes), tears.end());
+    bool zerosPastTheEnd = false, garbagePastTheEnd = false, zeroPage = false, tornSector = false;
     for (const std::string& torn : tears) {
         EXPECT_TRUE(torn.size() == oldBytes.size() || torn.size() == newBytes.size());
         EXPECT_EQ(std::count(tears.begin(), tears.end(), torn), 1);
-        // New bytes up to a page boundary, then old ones, then new again past the old end.
-        const std::size_t newUpTo = torn.find('o') == std::string::npos ? std::min(torn.size(), oldBytes.size())
-                                                                         : torn.find('o');
-        EXPECT_EQ(newUpTo % save_test::kPageSize == 0 || newUpTo == oldBytes.size(), true) << newUpTo;
         for (std::size_t i = 0; i < torn.size(); ++i) {
-            const char expected = i < newUpTo ? 'n' : i < oldBytes.size() ? 'o' : 'n';
-            if (torn[i] != expected) {
+            const char c = torn[i];
+            const bool allowed = c == 'o' || c == 'n' || c == '\0' || (c == save_test::kGarbage && i >= oldBytes.size());
+            if (!allowed) {
                 ADD_FAILURE() << "byte " << i << " of a tear of " << torn.size();
                 break;
             }
         }
+        zerosPastTheEnd |= torn.size() == newBytes.size() && torn[oldBytes.size()] == '\0';
+        garbagePastTheEnd |= torn.back() == save_test::kGarbage;
+        zeroPage |= torn.size() == oldBytes.size() && torn.find(std::string(save_test::kPageSize, '\0')) == 0;
+        tornSector |= torn.starts_with(std::string(save_test::kSectorSize, 'n') + 'o');
     }
+    EXPECT_TRUE(zerosPastTheEnd && garbagePastTheEnd && zeroPage && tornSector)
+        << zerosPastTheEnd << garbagePastTheEnd << zeroPage << tornSector;
     // A shorter write: torn at the old length the old tail stays; at the
     // new length the file may be cut before any new byte is in.
-    EXPECT_EQ(save_test::TornWrites("abcdef", "XY"), (std::vector<std::string>{"abcdef", "XYcdef", "ab", "XY"}));
+    const std::vector<std::string> shorter = save_test::TornWrites("abcdef", "XY");
+    for (const char* expected : {"abcdef", "XYcdef", "ab", "XY"})
+        EXPECT_NE(std::find(shorter.begin(), shorter.end(), expected), shorter.end()) << expected;
 }
 
 TEST(SaveCrashModel, ACutWriteInPlaceLeavesItsTearOnTheSameFileAndLaterCallsFailQuietly) {
@@ -520,7 +621,7 @@ TEST(SaveCrashModel, ACutWriteInPlaceLeavesItsTearOnTheSameFileAndLaterCallsFail
         CrashFileOps ops({scene.folder.Path()}, 2, static_cast<int>(tear));
         ASSERT_EQ(ops.Read(scene.file), oldBytes);
         try {
-            ops.WriteInPlace(scene.file, newBytes);
+            ops.WriteInPlace(scene.file, oldBytes, newBytes);
             ADD_FAILURE() << "no cut at step 2";
         } catch (const PowerCut& cut) {
             EXPECT_EQ(cut.step, 2);

@@ -28,6 +28,7 @@
 #include "../../src/profile/SafeProfileSave.h"
 #include "../../src/profile/WorkingNames.h"
 #include "../common/Files.h"
+#include "SaveTestSupport.h"
 #include "../saver/SaverValues.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::string NextSaveProblem(const std::string& folder, const std::string& file, 
     } catch (const std::exception& error) {
         return std::string("the next save was refused: ") + error.what();
     }
-    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(profile::InspectTarget(file));
+    const std::optional<profile::WorkingNames> temp = save_test::TemporaryNamesOf(file);
     const std::vector<std::string> left = testing_support::FolderEntries(folder);
     if (left != names) {
         std::string problem = "the next save left something beside the file:";
@@ -119,7 +120,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
             if (lane.nothingBeside) testing_support::MakeDirectory(file + ".kstnew");
             const std::vector<std::string> names = testing_support::FolderEntries(dir.Path());
             const std::optional<profile::WorkingNames> temp =
-                profile::InTemporaryFolder(profile::InspectTarget(file));
+                save_test::TemporaryNamesOf(file);
             const auto copyThere = [&] {
                 return lane.nothingBeside ? temp && (testing_support::FileExists(temp->made) ||
                                                      testing_support::FileExists(temp->journal))
@@ -177,7 +178,7 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
             }
             // The file's index changes with every replace: the names of
             // its index now, and of the one it began with.
-            for (const auto& copies : {temp, profile::InTemporaryFolder(profile::InspectTarget(file))}) {
+            for (const auto& copies : {temp, save_test::TemporaryNamesOf(file)}) {
                 if (!copies) continue;
                 ::DeleteFileA(copies->made.c_str());
                 ::DeleteFileA(copies->journal.c_str());

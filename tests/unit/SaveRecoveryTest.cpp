@@ -46,7 +46,8 @@ std::string SaveError(const std::string& path, const std::vector<profile::Profil
 // Where a save that could make no copy beside the file keeps its journal:
 // the temporary folder, under the file's index and name.
 std::string JournalInTemporaryFolder(const std::string& file) {
-    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(profile::InspectTarget(file));
+    const profile::Target target = profile::InspectTarget(file);
+    const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(target.file, target.index);
     return temp ? temp->journal : std::string();
 }
 
@@ -57,7 +58,7 @@ std::string JournalFor(const std::string& file, const std::string& oldBytes, con
     std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(file);
     if (!identity) return {};
     identity->volumeSerial ^= otherSerial;
-    return profile::EncodeJournal({*identity, oldBytes, newBytes});
+    return profile::EncodeJournal(profile::JournalOf(*identity, oldBytes, newBytes));
 }
 
 // ---- a journal left from a write in place ended by force ----------------------
@@ -80,28 +81,49 @@ enum class Left { Journal, CutJournal, OtherFilesJournal, Folder, Link };
 struct LeftJournal {
     const char* name;
     Left kind;
-    std::string file;  // what the file holds at the next start
-    bool installed;    // the new bytes are written over it
-    bool stays;        // the thing under the journal's name stays as it was
+    std::string file;   // what the file holds at the next start
+    std::string after;  // what it holds once the recovery ran
+    bool stays;         // the thing under the journal's name stays as it was
+    // The write the journal is of: OldBytes() over NewBytes() unless given.
+    std::string journalOld = OldBytes(), journalNew = NewBytes();
 };
 
-TEST(SaveRecovery, AJournalFinishesItsWriteOnlyWhenItIsWholeNamesTheFileAndTheFileIsOldNewOrTorn) {
+// The old bytes with a run of them put to `fill`.
+std::string Filled(std::string bytes, std::size_t at, std::size_t count, char fill) {
+    for (std::size_t i = at; i < std::min(bytes.size(), at + count); ++i) bytes[i] = fill;
+    return bytes;
+}
+
+TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeoneElsesLaterText) {
+    using namespace std::string_literals;
     const std::string before = OldBytes(), after = NewBytes();
     const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
     const std::string tornLong = after.substr(0, 8192) + before.substr(8192);
     ASSERT_GT(after.size(), 8192u);
     ASSERT_LT(after.size(), before.size());
+    // A write that grows the file: what a power cut leaves past the old end.
+    const std::string shorter = kUserFile, longer = NewBytes();
+    const std::string grownZeros = shorter + std::string(longer.size() - shorter.size(), '\0');
+    const std::string grownGarbage = shorter + std::string(longer.size() - shorter.size(), '\xA5');
+    const std::string withNul = "[tools]\r\nEdit1=new\0.exe\r\n"s + NewBytes().substr(30);
     const LeftJournal kCases[] = {
-        {"ended before the write began", Left::Journal, before, true, false},
-        {"ended with the first page written", Left::Journal, torn, true, false},
-        {"ended with two pages written, at the old length", Left::Journal, tornLong, true, false},
-        {"ended after the write, before the journal went", Left::Journal, after, false, false},
-        {"the user edited the file since", Left::Journal, kUserFile, false, false},
-        {"a byte that is neither old nor new", Left::Journal, "X" + before.substr(1), false, false},
-        {"a journal cut off while it was written", Left::CutJournal, before, false, false},
-        {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, false, false},
-        {"a folder", Left::Folder, before, false, true},
-        {"a link to another folder's file", Left::Link, before, false, true},
+        {"ended before the write began (or restored by hand to exactly the old bytes)", Left::Journal, before, after, false},
+        {"ended with the first page written", Left::Journal, torn, after, false},
+        {"ended with two pages written, at the old length", Left::Journal, tornLong, after, false},
+        {"ended after the write, before the journal went", Left::Journal, after, after, false},
+        {"a page of zeros where the write's page never reached the disk", Left::Journal, Filled(before, 4096, 4096, '\0'), after, false},
+        {"a torn sector in a page", Left::Journal, torn.substr(0, 4096) + after.substr(4096, 512) + torn.substr(4608), after, false},
+        {"the old bytes, then zeros to the new length", Left::Journal, grownZeros, longer, false, shorter, longer},
+        {"the old bytes, then old data of the disk's to the new length", Left::Journal, grownGarbage, longer, false, shorter, longer},
+        {"a NUL in the write's first page before its first change: a page of ours", Left::Journal, Filled(torn, 0, 1, '\0'), after, false},
+        {"the user edited the file since", Left::Journal, kUserFile, kUserFile, false},
+        {"a text with a byte that is neither old nor new nor zero", Left::Journal, "X" + before.substr(1), "X" + before.substr(1), false},
+        {"a text of another's at the old length", Left::Journal, Filled(before, 5000, 10, 'x'), Filled(before, 5000, 10, 'x'), false},
+        {"new bytes the save refuses are never installed: the old ones go back", Left::Journal, withNul.substr(0, 20) + before.substr(20), before, false, before, withNul},
+        {"a journal cut off while it was written", Left::CutJournal, before, before, false},
+        {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, before, false},
+        {"a folder", Left::Folder, before, before, true},
+        {"a link to another folder's file", Left::Link, before, before, true},
     };
     for (const LeftJournal& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -109,17 +131,16 @@ TEST(SaveRecovery, AJournalFinishesItsWriteOnlyWhenItIsWholeNamesTheFileAndTheFi
         const std::string file = dir / "Options.ini", journal = file + ".kstjnl";
         WriteFileBytes(file, c.file);
         const std::string otherFile = elsewhere / "real.ini";
+        const std::string whole = JournalFor(file, c.journalOld, c.journalNew);
         switch (c.kind) {
         case Left::Journal:
-            WriteFileBytes(journal, JournalFor(file, before, after));
+            WriteFileBytes(journal, whole);
             break;
-        case Left::CutJournal: {
-            const std::string whole = JournalFor(file, before, after);
+        case Left::CutJournal:
             WriteFileBytes(journal, whole.substr(0, whole.size() - 1));
             break;
-        }
         case Left::OtherFilesJournal:
-            WriteFileBytes(journal, JournalFor(file, before, after, 1));
+            WriteFileBytes(journal, JournalFor(file, c.journalOld, c.journalNew, 1));
             break;
         case Left::Folder:
             testing_support::MakeDirectory(journal);
@@ -138,7 +159,7 @@ TEST(SaveRecovery, AJournalFinishesItsWriteOnlyWhenItIsWholeNamesTheFileAndTheFi
 
         profile::RecoverInterruptedSave(file);
 
-        EXPECT_TRUE(ReadFileBytes(file) == (c.installed ? after : c.file)) << "the file holds something else";
+        EXPECT_TRUE(ReadFileBytes(file) == c.after) << "the file holds something else";
         EXPECT_EQ(FileExists(journal), c.stays);
         switch (c.kind) {
         case Left::Folder:
@@ -186,6 +207,79 @@ TEST(SaveRecovery, AJournalInTheTemporaryFolderIsActedOnOnlyForTheFileItNames) {
     }
 }
 
+// The journal names its file by volume serial and index, which stay when
+// the folder is renamed or the drive comes back under another letter: the
+// next start through the new path finishes the write all the same.
+TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolderAndAnotherDriveLetter) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    enum class Way { RenamedFolder, DriveLetter };
+    for (const Way way : {Way::RenamedFolder, Way::DriveLetter}) {
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(std::string(way == Way::RenamedFolder ? "a renamed folder" : "another drive letter") +
+                         (beside ? ", the journal beside the file" : ", the journal in the temporary folder"));
+            TempDir dir;
+            const std::string first = dir / "launcher", file = first + "\\Options.ini";
+            testing_support::MakeDirectory(first);
+            WriteFileBytes(file, torn);
+            const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
+            ASSERT_FALSE(journal.empty());
+            WriteFileBytes(journal, JournalFor(file, before, after));
+            std::string now;
+            // The drive the file is on, reached under a second letter too (as a
+            // removable drive comes back under another one): made on the Unix side.
+            char prefix[MAX_PATH];
+            const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+            const std::string letterLink = std::string(prefix, prefixLength) + "/dosdevices/q:";
+            if (way == Way::RenamedFolder) {
+                ASSERT_TRUE(::MoveFileA(first.c_str(), (dir / "moved").c_str()));
+                now = dir / "moved\\Options.ini";
+            } else {
+                const std::string root = UnixPathOf(file.substr(0, 3));
+                if (prefixLength == 0 || prefixLength >= sizeof prefix || root.empty()) continue;  // not under Wine
+                ASSERT_TRUE(testing_support::StartUnixCommand("/bin/ln -sfn " + root + " " + letterLink));
+                now = "Q:" + file.substr(2);
+                ASSERT_TRUE(WaitFor([&] { return FileExists(now); }));
+            }
+            const std::string journalNow = beside ? now + ".kstjnl" : journal;
+
+            EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
+
+            EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
+            EXPECT_FALSE(FileExists(journalNow));
+            if (way == Way::DriveLetter) {
+                testing_support::StartUnixCommand("/bin/rm -f " + letterLink);
+                WaitFor([&] { return !FileExists(now); });
+            }
+            ::DeleteFileA(journal.c_str());
+        }
+    }
+}
+
+// A journal the start cannot finish (the file held by a program that lets
+// no one write it) stays, and is said to: the exit then gives the box
+// rather than save over a torn file. Once the file can be written, the next
+// try finishes it.
+TEST(SaveRecovery, AJournalThatCannotBeFinishedNowIsKeptAndSaidToBe) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    TempDir dir;
+    const std::string file = dir / "Options.ini", journal = file + ".kstjnl";
+    WriteFileBytes(file, torn);
+    WriteFileBytes(journal, JournalFor(file, before, after));
+    {
+        const base::FileHandle held(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Unfinished);
+        EXPECT_TRUE(ReadFileBytes(file) == torn);
+        EXPECT_TRUE(FileExists(journal));
+    }
+    EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+    EXPECT_TRUE(ReadFileBytes(file) == after);
+    EXPECT_FALSE(FileExists(journal));
+}
+
 // ---- what the save finds beside the file -------------------------------------
 
 TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
@@ -198,7 +292,7 @@ TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
         {"kst1.tmp", "mine", false},
         {"kstBEEF.tmp", "mine", false},
         {"Options.ini.bak", "[user]\r\nnote=keep me\r\n", false},
-        {"Options.ini.kstsav", kUserFile, false},  // an earlier version's name, no longer used
+        {"Options.ini.kstsav", kUserFile, false},  // 0.3's copy: the start's recovery acts on it, not the save
         {"Options.ini.kstnew", "", true},
         {"Options.ini.kstnew", "my own notes", true},
         {"Options.ini.kstnew", "[user]\r\nnote=keep m", true},
@@ -345,10 +439,13 @@ TEST(SafeSave, ACopyLeftBesideTheFileCostsTheSaveNoTime) {
 class WritesTheFileAtTheJournal final : public profile::FileOps {
 public:
     explicit WritesTheFileAtTheJournal(std::string file) : file_(std::move(file)) {}
-    std::optional<std::string> Read(const std::string& path) override { return system_.Read(path); }
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
+        return system_.ReadUpTo(path, largest);
+    }
     bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
-    profile::InPlace WriteInPlace(const std::string& path, const std::string& bytes) override {
-        return system_.WriteInPlace(path, bytes);
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
+                                  const std::string& wanted) override {
+        return system_.WriteInPlace(path, expected, wanted);
     }
     bool Flush(const std::string& path) override { return system_.Flush(path); }
     bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {

@@ -6,11 +6,14 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../../src/profile/SafeProfileSave.h"
+#include "../../src/profile/TargetFacts.h"
+#include "../../src/profile/WorkingNames.h"
 #include "../common/UnixSide.h"
 
 namespace save_test {
@@ -39,6 +42,12 @@ private:
     std::string unixLink_;
     std::function<bool()> gone_;
 };
+
+// The working names a save of the file uses in the temporary folder.
+inline std::optional<profile::WorkingNames> TemporaryNamesOf(const std::string& file) {
+    const profile::Target target = profile::InspectTarget(file);
+    return profile::InTemporaryFolder(target.file, target.index);
+}
 
 // The message of whatever the save raised, or "" when it saved.
 inline std::string SaveErrorOf(const std::string& path, const std::vector<profile::ProfileValue>& values) {

@@ -16,6 +16,7 @@
 #include "../../src/app/SlotSettings.h"
 #include "../../src/profile/OpenFileFacts.h"
 #include "../../src/profile/SafeProfileSave.h"
+#include "../../src/profile/TargetFacts.h"
 #include "../../src/profile/SettingsFileLock.h"
 #include "../../src/base/ApplicationTitle.h"
 #include "../../src/base/Handles.h"
@@ -164,13 +165,16 @@ TEST(OpenFileFacts, TheIndexAndTheNamesAreTheOnesTheFullFileInformationGives) {
         const BY_HANDLE_FILE_INFORMATION info = full(object.get());
         EXPECT_EQ(profile::FileIndexOf(object.get()), (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow) << path;
     }
-    EXPECT_EQ(profile::LinkCountOf(open(file).get()), 1u);
+    EXPECT_EQ(profile::InspectTarget(file).links, 1u);
     ASSERT_TRUE(::CreateHardLinkA((dir / "other-name.ini").c_str(), file.c_str(), nullptr));
     const base::FileHandle linked = open(file);
-    EXPECT_EQ(profile::LinkCountOf(linked.get()), 2u);
-    EXPECT_EQ(profile::LinkCountOf(linked.get()), full(linked.get()).nNumberOfLinks);
+    EXPECT_EQ(profile::InspectTarget(file).links, 2u);
+    EXPECT_EQ(profile::InspectTarget(file).links, full(linked.get()).nNumberOfLinks);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOf(linked.get());
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->volumeSerial, full(linked.get()).dwVolumeSerialNumber);
     EXPECT_EQ(profile::FileIndexOf(INVALID_HANDLE_VALUE), std::nullopt);
-    EXPECT_EQ(profile::LinkCountOf(INVALID_HANDLE_VALUE), 0u);
+    EXPECT_EQ(profile::IdentityOf(INVALID_HANDLE_VALUE), std::nullopt);
 }
 
 TEST(KeepUnseenValues, OnlyWhatTheUserChangedGoesOverTheFile) {

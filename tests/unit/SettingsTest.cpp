@@ -174,33 +174,53 @@ TEST(SettingsFile, LongPathArrivesCutTo2047Characters) {
     EXPECT_EQ(states[6].path, longPath.substr(0, 2047)) << "exactly 2047 characters arrive whole";
 }
 
-TEST(SettingsFile, SaveWritesEveryPathThenEveryFlagOneValueAtATime) {
-    TempDir dir;
-    const std::string file = dir / "Options.ini";
+// A UTF-16 file: the one kind the save leaves to the profile functions to write.
+const char kUtf16Tools[] = "\xFF\xFE[\0t\0o\0o\0l\0s\0]\0\r\0\n\0";
+std::string Utf16ToolsFile() { return std::string(kUtf16Tools, sizeof kUtf16Tools - 1); }
+
+TEST(SettingsFile, SaveWritesEveryPathThenEveryFlag) {
     SlotStates states;
     states[0] = {false, ""};
     states[3] = {true, "C:\\Program Files\\CommFort\\CommFort.exe"};
     states[8] = {false, "C:\\Боты\\Викторина.exe"};
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "a UTF-16 file, written by the profile functions one value at a time"
+                           : "a file of the code page, its lines written by the save itself");
+        TempDir dir;
+        const std::string file = dir / "Options.ini";
+        if (utf16) testing_support::WriteFileBytes(file, Utf16ToolsFile());
 
-    ProfileWriteHook hook;
-    ASSERT_TRUE(hook.Installed()) << "WritePrivateProfileStringA is not among this program's imports";
-    WriteSlotStates(profile::IniFile(file), states);
+        ProfileWriteHook hook;
+        ASSERT_TRUE(hook.Installed()) << "WritePrivateProfileStringA is not among this program's imports";
+        WriteSlotStates(profile::IniFile(file), states);
 
-    const std::vector<std::string> keys = SaveOrderKeys();
-    ASSERT_EQ(hook.Calls().size(), keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        SCOPED_TRACE("write " + std::to_string(i + 1));
-        const int slot = static_cast<int>(i % kSlotCount);
-        EXPECT_EQ(hook.Calls()[i].section, "tools");
-        EXPECT_EQ(hook.Calls()[i].key, keys[i]);
-        EXPECT_EQ(hook.Calls()[i].value, i < kSlotCount ? states[slot].path : states[slot].enabled ? "1" : "0");
-    }
+        const std::vector<std::string> keys = SaveOrderKeys();
+        if (utf16) {
+            ASSERT_EQ(hook.Calls().size(), keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                SCOPED_TRACE("write " + std::to_string(i + 1));
+                const int slot = static_cast<int>(i % kSlotCount);
+                EXPECT_EQ(hook.Calls()[i].section, "tools");
+                EXPECT_EQ(hook.Calls()[i].key, keys[i]);
+                EXPECT_EQ(hook.Calls()[i].value, i < kSlotCount ? states[slot].path : states[slot].enabled ? "1" : "0");
+            }
+        } else {
+            EXPECT_EQ(hook.Calls().size(), 0u);
+            std::vector<std::string> expected = {"[tools]"};
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const int slot = static_cast<int>(i % kSlotCount);
+                expected.push_back(keys[i] + "=" +
+                                   (i < kSlotCount ? states[slot].path : states[slot].enabled ? "1" : "0"));
+            }
+            EXPECT_EQ(Lines(file), expected);
+        }
 
-    // And what is written reads back as it was, the empty path included.
-    const SlotStates reread = ReadSlotStates(profile::IniFile(file));
-    for (const Slot& slot : kSlots) {
-        EXPECT_EQ(reread[slot.number - 1].path, states[slot.number - 1].path) << "slot " << slot.number;
-        EXPECT_EQ(reread[slot.number - 1].enabled, states[slot.number - 1].enabled) << "slot " << slot.number;
+        // And what is written reads back as it was, the empty path included.
+        const SlotStates reread = ReadSlotStates(profile::IniFile(file));
+        for (const Slot& slot : kSlots) {
+            EXPECT_EQ(reread[slot.number - 1].path, states[slot.number - 1].path) << "slot " << slot.number;
+            EXPECT_EQ(reread[slot.number - 1].enabled, states[slot.number - 1].enabled) << "slot " << slot.number;
+        }
     }
 }
 
@@ -271,9 +291,12 @@ TEST(SettingsFile, RefusedWriteRaisesTheErrorWithTheFullPathAtTheFirstValue) {
     }
 }
 
+// Where the profile functions write the values (a UTF-16 file), a value
+// they refuse stops the save there, with the box, and the file stays as it was.
 TEST(SettingsFile, SaveStopsAtTheRefusedValueAndLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string file = dir / "Options.ini";
+    testing_support::WriteFileBytes(file, Utf16ToolsFile());
     SlotStates states;
     for (const Slot& slot : kSlots) states[slot.number - 1].path = "bot" + std::to_string(slot.number) + ".exe";
 
@@ -291,9 +314,9 @@ TEST(SettingsFile, SaveStopsAtTheRefusedValueAndLeavesTheFileAsItWas) {
         base::Error);
 
     EXPECT_EQ(hook.Calls().size(), 5u);
-    // The values before the refused one went into the copy, which is gone:
-    // the file is as it was, here not there at all.
-    EXPECT_FALSE(testing_support::FileExists(file));
+    // The values before the refused one went into the copy, which is gone.
+    EXPECT_EQ(testing_support::ReadFileBytes(file), Utf16ToolsFile());
+    EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
 }
 
 }  // namespace

@@ -34,12 +34,13 @@ cases=(exit)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target kestrum_memory
 
-# The exit floor, with the launcher's cross compiler, as scripts/bench.sh builds it.
+# The exit floor, with the launcher's cross compiler, as scripts/bench.sh
+# builds it (the launcher's icon from res/, its manifest from the build tree).
 floors=$build/floors
 mkdir -p "$floors"
 (
     cd "$floors_src"
-    i686-w64-mingw32-windres floor.rc -O coff -o "$floors/floor.res"
+    i686-w64-mingw32-windres -I "$root/res" -I "$build/res" floor.rc -O coff -o "$floors/floor.res"
     i686-w64-mingw32-gcc-posix -std=c11 -Wall -static -O2 -s -mwindows -Wl,--file-alignment=4096 -DEXIT_SAVE \
         -o "$floors/exit_floor.exe" floor.c "$floors/floor.res" -lcomctl32
 )

@@ -14,19 +14,33 @@
 //     holds differs from the file's and the exit saves; then posts WM_CLOSE
 //     to the main window and waits for the process's end.
 //
-// It prints one line: "start_peak_kb N exit_ms T". It measures and prints;
-// it is no test.
+//   kestrum_memory.exe plant FILE NEW
+//     FILE holds the old bytes: writes beside it the journal of the write in
+//     place that makes it NEW's bytes, with the program's own code
+//     (profile::JournalOf, EncodeJournal, the file named by its volume's
+//     serial number and its index), then leaves that write cut: the new
+//     bytes' first half, in whole pages, over the file, the old ones after.
+//     That is what a save killed during its write in place leaves, and
+//     what the next start recovers from.
+//
+// "close" prints one line: "start_peak_kb N exit_ms T". It measures and
+// prints; it is no test.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "../src/base/Handles.h"
+#include "../src/profile/Journal.h"
+#include "../src/profile/TargetFacts.h"
+#include "../src/profile/WorkingNames.h"
 
 namespace {
 
@@ -145,6 +159,33 @@ std::string ReadWhole(const std::string& path) {
     return bytes;
 }
 
+void WriteNew(const std::string& path, const std::string& bytes) {
+    const base::FileHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || !::FlushFileBuffers(file.get()))
+        throw std::runtime_error("cannot write " + path);
+}
+
+int Plant(const std::string& path, const std::string& newPath) {
+    const std::string before = ReadWhole(path), after = ReadWhole(newPath);
+    const std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(path);
+    if (!identity) throw std::runtime_error("no identity of " + path);
+    WriteNew(profile::BesideFile(path).journal, profile::EncodeJournal(profile::JournalOf(*identity, before, after)));
+    // The cut write: the same file (its index is the journal's), the new
+    // bytes up to a page boundary near the middle, the old ones after.
+    const std::size_t cut = std::min(before.size(), after.size()) / 2 / 4096 * 4096;
+    const std::string torn = after.substr(0, cut) + before.substr(cut);
+    const base::FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !::WriteFile(file.get(), torn.data(), static_cast<DWORD>(torn.size()), &written, nullptr) ||
+        written != torn.size() || !::SetEndOfFile(file.get()) || !::FlushFileBuffers(file.get()))
+        throw std::runtime_error("cannot tear " + path);
+    return 0;
+}
+
 // Ends the process it was given unless it ended by itself: a driver that
 // gives up leaves nothing running in the prefix.
 class EndUnlessEnded {
@@ -206,7 +247,8 @@ int Close(const std::string& exe, const char* changed) {
 int main(int argc, char** argv) {
     try {
         if (argc >= 3 && argc <= 4 && std::strcmp(argv[1], "close") == 0) return Close(argv[2], argc == 4 ? argv[3] : nullptr);
-        std::fprintf(stderr, "usage: kestrum_memory.exe close EXE [CHANGED]\n");
+        if (argc == 4 && std::strcmp(argv[1], "plant") == 0) return Plant(argv[2], argv[3]);
+        std::fprintf(stderr, "usage: kestrum_memory.exe close EXE [CHANGED] | plant FILE NEW\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrum_memory: %s\n", error.what());

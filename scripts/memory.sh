@@ -12,10 +12,16 @@
 # a running process only, and its PeakWorkingSetSize is that same VmHWM.
 # The driver bench/kestrum_memory.cpp finds the program, takes the peak so
 # far once it is idle, changes the file and posts WM_CLOSE.
-# The case:
+# The cases:
 #   exit   one path changed before the close (the file is written over with
 #          another Edit1, dated half an hour back), so the save writes;
 #          the figure is the peak of the whole run, which ends with the save.
+#   start  the file left torn by a save's write in place that was cut, its
+#          journal beside it (made by the driver with the program's own
+#          journal code: the changed file's first half over the old one),
+#          so the start recovers it; nothing changes before the close; the
+#          figure is the peak once idle after the start. The floor starts
+#          on the same torn file.
 # The table goes to BUILD_DIR/memory/RESULTS.md too.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -30,7 +36,7 @@ else
 fi
 rounds=${1:-3}
 sizes=${KESTRUM_MEMORY_SIZES:-1 16 60}
-cases=(exit)
+cases=(exit start)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" --target kestrum_memory
 
@@ -85,11 +91,12 @@ measure() {
     folder=$(mktemp -d "$out/runs/$case-$mb-${name%.exe}.XXXXXX")
     cp "$program" "$folder/$name"
     cp "$out/files/$mb.ini" "$folder/Options.ini"
-    touch -d '1 hour ago' "$folder/Options.ini"
     local args=(close "$(winepath -w "$folder/$name")")
     case $case in
         exit) args+=("$(winepath -w "$out/files/$mb-changed.ini")") ;;
+        start) wine "$driver" plant "$(winepath -w "$folder/Options.ini")" "$(winepath -w "$out/files/$mb-changed.ini")" </dev/null ;;
     esac
+    touch -d '1 hour ago' "$folder/Options.ini"
     (cd "$folder" && exec /usr/bin/time -f %M -o "$folder/peak.txt" wine "$folder/$name" </dev/null >/dev/null 2>&1) &
     local runner=$!
     if ! report=$(wine "$driver" "${args[@]}" </dev/null 2>&1 | tr -d '\r'); then
@@ -107,6 +114,12 @@ measure() {
         start_peak_kb*) ;;
         *) echo "memory: $name, $case, $mb MB: $report" >&2; return 1 ;;
     esac
+    # The launcher's start made the torn file the changed one and removed the journal.
+    if [ "$case" = start ] && [ "$name" = Kestrum.exe ] &&
+        { ! cmp -s "$folder/Options.ini" "$out/files/$mb-changed.ini" || [ -e "$folder/Options.ini.kstjnl" ]; }; then
+        echo "memory: $name, $case, $mb MB: the start did not recover the file (kept in $folder)" >&2
+        return 1
+    fi
     set -- $report
     echo "$peak $2 $4"
     rm -rf "$folder"
@@ -134,45 +147,51 @@ for mb in $sizes; do
     done
 done
 
-# The table: per file and case the medians over the rounds (the ratio is
-# taken per round), with the least and the largest in brackets.
+# The table: per file and case the case's figure, median over the rounds
+# (the ratio is taken per round) with the least and the largest in brackets,
+# and beside it the medians of both peaks and of the exit's time.
 results=$out/RESULTS.md
 {
-    echo "Peak memory under Wine (VmHWM, the peak working set), MB of 1,048,576 bytes; median of $rounds rounds (least to largest)."
-    echo "Load before the table: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo "Peak memory of Kestrum.exe and of the exit floor under Wine: the peak working set (VmHWM), MB of 1,048,576 bytes;"
+    echo "median of $rounds rounds (least to largest). Load before the table: $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
-    echo "| File, MB | Case | Kestrum peak, MB | Floor peak, MB | Ratio | Kestrum by idle, MB | Floor by idle, MB | Exit, ms (Kestrum; floor) |"
+    echo "| File, MB | Case | Kestrum peak, MB | Floor peak, MB | Ratio | By idle, MB (Kestrum; floor) | Whole run, MB (Kestrum; floor) | Exit, ms (Kestrum; floor) |"
     echo "|---|---|---|---|---|---|---|---|"
     LC_ALL=C awk '
-        function median(list, n,   i, j, t, v) {
-            split(list, v, " ")
+        function median(list,   n, i, j, t, v) {
+            n = split(list, v, " ")
             for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
             lo = v[1]; hi = v[n]
             return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
         }
-        function cell(list, n, format,   m) { m = median(list, n); return sprintf(format " (" format " to " format ")", m, lo, hi) }
+        function cell(list, format,   m) { m = median(list); return sprintf(format " (" format " to " format ")", m, lo, hi) }
+        function pair(a, b, format) { return sprintf(format "; " format, median(a), median(b)) }
         {
             key = $1 SUBSEP $2
             if (!(key in seen)) { seen[key] = 1; order[++keys] = key }
-            peak[key, $4] = peak[key, $4] " " $5 / 1024
+            # The case'"'"'s figure: the start'"'"'s peak for a start, the whole run'"'"'s for an exit.
+            figure = $2 == "start" ? $6 : $5
+            peak[key, $4] = peak[key, $4] " " figure / 1024
+            whole[key, $4] = whole[key, $4] " " $5 / 1024
             idle[key, $4] = idle[key, $4] " " $6 / 1024
             exitms[key, $4] = exitms[key, $4] " " $7
-            mine[key, $3, $4] = $5
+            mine[key, $3, $4] = figure
             if ((key, $3, "kestrum") in mine && (key, $3, "floor") in mine)
                 ratio[key] = ratio[key] " " mine[key, $3, "kestrum"] / mine[key, $3, "floor"]
-            count[key, $4]++
         }
         END {
-            names["exit"] = "exit, one path changed (the save writes)"
+            names["exit"] = "exit, one path changed (the save writes): peak of the whole run"
+            names["start"] = "start recovering a torn file from its journal: peak by idle"
             for (k = 1; k <= keys; k++) {
-                split(order[k], part, SUBSEP)
-                key = order[k]; n = count[key, "kestrum"]
-                printf "| %s | %s | %s | %s | %s | %s | %s | %s; %s |\n", part[1], names[part[2]],
-                    cell(peak[key, "kestrum"], n, "%.1f"), cell(peak[key, "floor"], n, "%.1f"), cell(ratio[key], n, "%.3f"),
-                    cell(idle[key, "kestrum"], n, "%.1f"), cell(idle[key, "floor"], n, "%.1f"),
-                    cell(exitms[key, "kestrum"], n, "%.0f"), cell(exitms[key, "floor"], n, "%.0f")
+                key = order[k]
+                split(key, part, SUBSEP)
+                printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", part[1], names[part[2]],
+                    cell(peak[key, "kestrum"], "%.1f"), cell(peak[key, "floor"], "%.1f"), cell(ratio[key], "%.3f"),
+                    pair(idle[key, "kestrum"], idle[key, "floor"], "%.1f"),
+                    pair(whole[key, "kestrum"], whole[key, "floor"], "%.1f"),
+                    pair(exitms[key, "kestrum"], exitms[key, "floor"], "%.0f")
             }
         }' "$data"
     echo
-    echo "Kestrum peak: the whole run's for an exit. Target at 60 MB: Kestrum's peak at most 1.5 times the floor's."
+    echo "Target: at 60 MB, Kestrum's peak at most 1.5 times the floor's."
 } | tee "$results"

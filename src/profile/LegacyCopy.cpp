@@ -131,12 +131,18 @@ LegacyRepair RepairFrom(FileOps& ops, const Target& target, const std::string& c
 
 }  // namespace
 
-LegacyRepair RepairFromLegacyCopy(FileOps& ops, const Target& target) {
-    LegacyRepair outcome = RepairFrom(ops, target, LegacyName(BesideFile(target.file).made));
+LegacyRepair RepairFromLegacyCopy(FileOps& ops, const Target& target, const WorkingNames* beside,
+                                  const WorkingNames* temp) {
+    LegacyRepair outcome = beside ? RepairFrom(ops, target, LegacyName(beside->made)) : LegacyRepair::Nothing;
     // In the temporary folder 0.3 named it from the file's own index.
-    if (const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index))
-        outcome = std::max(outcome, RepairFrom(ops, target, LegacyName(temp->olderCopy)));
+    if (temp) outcome = std::max(outcome, RepairFrom(ops, target, LegacyName(temp->made)));
     return outcome;
+}
+
+LegacyRepair RepairFromLegacyCopy(FileOps& ops, const Target& target) {
+    const WorkingNames beside = BesideFile(target.file);
+    const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
+    return RepairFromLegacyCopy(ops, target, &beside, temp ? &*temp : nullptr);
 }
 
 }  // namespace profile

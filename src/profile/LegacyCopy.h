@@ -33,6 +33,7 @@
 
 #include "FileOps.h"
 #include "TargetFacts.h"
+#include "WorkingNames.h"
 
 namespace profile {
 
@@ -48,5 +49,9 @@ enum class LegacyRepair {
 // the outcome that asks the most of the caller (Unfinished, then Repaired,
 // then Removed). Where no copy was left, it costs a look at each name.
 LegacyRepair RepairFromLegacyCopy(FileOps& ops, const Target& target);
+// The same where the caller has the names already; a place given as null
+// is not looked at (nothing of ours is there).
+LegacyRepair RepairFromLegacyCopy(FileOps& ops, const Target& target, const WorkingNames* beside,
+                                  const WorkingNames* temp);
 
 }  // namespace profile

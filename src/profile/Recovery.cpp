@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "../base/Handles.h"
 #include "CheckedCopy.h"
 #include "Journal.h"
 #include "LegacyCopy.h"
@@ -70,6 +71,13 @@ Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& nam
 }
 
 // Worse of two.
+// Whether anything beside the file has a name of ours (the file's name and
+// ".kstjnl", ".kstnew", release 0.3's ".kstsav"), from one look at the folder.
+bool AnyOfOurNamesBeside(const std::string& file) {
+    WIN32_FIND_DATAA found;
+    return static_cast<bool>(base::FindHandle(::FindFirstFileA((file + ".kst*").c_str(), &found)));
+}
+
 Recovered operator+(Recovered a, Recovered b) {
     return a == Recovered::Unfinished || b == Recovered::Unfinished ? Recovered::Unfinished : Recovered::Whole;
 }
@@ -80,18 +88,22 @@ Recovered RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     const Target target = InspectTarget(path);
     if (!target.fits) return Recovered::Whole;
     const WorkingNames beside = BesideFile(target.file);
-    Recovered result = RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile);
+    // Beside the file one look tells whether any name of ours is there: at
+    // almost every start none is, and each name looked at by itself costs a
+    // round trip to the file system.
+    const bool oursBeside = AnyOfOurNamesBeside(target.file);
+    Recovered result =
+        oursBeside ? RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile) : Recovered::Whole;
     const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
     if (temp) result = result + RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
     // After the journals: a journal of ours is about a later write than
     // anything release 0.3 left.
-    if (RepairFromLegacyCopy(ops, target) == LegacyRepair::Unfinished) result = Recovered::Unfinished;
+    if (RepairFromLegacyCopy(ops, target, oursBeside ? &beside : nullptr, temp ? &*temp : nullptr) ==
+        LegacyRepair::Unfinished)
+        result = Recovered::Unfinished;
     // A copy is never relied on once its save ended: whatever the cut, it goes.
-    FreeWorkingName(ops, beside.made);
-    if (temp) {
-        FreeWorkingName(ops, temp->made);
-        FreeWorkingName(ops, temp->olderCopy);
-    }
+    if (oursBeside) FreeWorkingName(ops, beside.made);
+    if (temp) FreeWorkingName(ops, temp->made);
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include "../base/Paths.h"
 #include "IntegerText.h"
-#include "OpenFileFacts.h"
 
 namespace profile {
 
@@ -24,19 +23,15 @@ std::optional<std::string> TemporaryFolder() {
 bool FitsWithWorkingNames(const std::string& path) { return path.size() + sizeof kCopySuffix - 1 < MAX_PATH; }
 
 WorkingNames BesideFile(const std::string& file) {
-    return {base::FolderToOpen(file, CP_ACP), file + kCopySuffix, file + kJournalSuffix, {}};
+    return {base::FolderToOpen(file, CP_ACP), file + kCopySuffix, file + kJournalSuffix};
 }
 
 std::optional<WorkingNames> InTemporaryFolder(const std::string& file, std::optional<ULONGLONG> index) {
     const std::optional<std::string> folder = TemporaryFolder();
-    const base::FileHandle holder = OpenForFacts(base::FolderToOpen(file, CP_ACP));
-    const std::optional<ULONGLONG> folderIndex = holder ? FileIndexOf(holder.get()) : std::nullopt;
-    if (!folder || !index || !folderIndex) return std::nullopt;
-    const std::string name = "." + base::FileNameOf(file, CP_ACP);
-    const std::string copy = *folder + "kst" + HexDigits(*folderIndex) + name + kCopySuffix;
-    const std::string ofFile = *folder + "kst" + HexDigits(*index) + name;
-    if (!FitsWithWorkingNames(copy) || !FitsWithWorkingNames(ofFile)) return std::nullopt;
-    return WorkingNames{*folder, copy, ofFile + kJournalSuffix, ofFile + kCopySuffix};
+    if (!folder || !index) return std::nullopt;
+    const std::string base = *folder + "kst" + HexDigits(*index) + "." + base::FileNameOf(file, CP_ACP);
+    if (!FitsWithWorkingNames(base)) return std::nullopt;
+    return WorkingNames{*folder, base + kCopySuffix, base + kJournalSuffix};
 }
 
 }  // namespace profile

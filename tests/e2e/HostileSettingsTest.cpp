@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "../../src/profile/ProfileText.h"
 #include "Harness.h"
 
 using namespace e2e;
@@ -329,10 +330,13 @@ std::vector<std::string> SlotValues(const std::string& path) {
 
 std::string SlotKeyName(std::size_t i) { return (i < facts::kSlotCount ? "Edit" : "check") + Slot(static_cast<int>(i % facts::kSlotCount) + 1); }
 
-// The same writes made by this process on a copy: what the file must be,
-// byte for byte, if the launcher wrote exactly its keys and nothing else.
-// A value the file gives back already is not written (a rewrite could only
-// change it: a pair of quotes taken off, a character the code page lacks).
+// What the file must be, byte for byte, if the launcher wrote exactly its
+// keys and nothing else: where the save edits the file's bytes itself, the
+// file's bytes with those values set (every other byte as it was); where it
+// leaves a file to the profile functions, the same writes made by this
+// process on a copy. A value the file gives back already is not written (a
+// rewrite could only change it: a pair of quotes taken off, a character the
+// code page lacks).
 std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, const ExpectedSlots& slots) {
     testing_support::WriteFileBytes(copy, bytes);
     std::vector<std::pair<std::string, std::string>> writes;
@@ -343,6 +347,13 @@ std::string ReferenceRewrite(const std::string& copy, const std::string& bytes, 
     std::erase_if(writes, [&](const auto& w) {
         return WholeSettingsValue(copy, w.first, "\x01") == w.second || (w.first[0] == 'E' && w.second.size() >= 2047);
     });
+    std::vector<profile::ProfileValue> values;
+    for (const auto& [key, value] : writes) values.push_back({key.c_str(), value});
+    if (const std::optional<std::string> edited = profile::WithValuesSet(bytes, "tools", values)) {
+        if (!values.empty()) testing_support::WriteFileBytes(copy, *edited);
+        ForgetProfileCache(copy);
+        return testing_support::ReadFileBytes(copy);
+    }
     for (const auto& [key, value] : writes) ::WritePrivateProfileStringA("tools", key.c_str(), value.c_str(), copy.c_str());
     ForgetProfileCache(copy);
     return testing_support::ReadFileBytes(copy);

@@ -158,9 +158,8 @@ TEST(SettingsRecovery, TheNextStartFinishesATornWriteFromItsJournalAndItsExitRem
 // A save of a 37 MB file whose write in place was cut two pages in: the
 // journal holds the pages from the first change to the end, more than the
 // read of a file allows, and the next start still finishes it. The copies a
-// save may leave (beside the file, and in the temporary folder under the
-// folder's index and, as release 0.4 named it, the file's) are gone once
-// the window is up, before anything is changed or saved.
+// save may leave (beside the file, and in the temporary folder) are gone
+// once the window is up, before anything is changed or saved.
 TEST(SettingsRecovery, TheNextStartFinishesACutWriteOfA37MegabyteFileAndLeavesNoCopyOfOurs) {
     std::string old = "[tools]\r\nEdit1=C:\\kept\\bot.exe\r\ncheck1=0\r\n";
     const std::string filler = "note=the user's own words, long enough to fill a line\r\n";
@@ -178,14 +177,14 @@ TEST(SettingsRecovery, TheNextStartFinishesACutWriteOfA37MegabyteFileAndLeavesNo
     WriteFileBytes(settings + ".kstjnl", journal);
     const std::optional<profile::WorkingNames> temp = profile::InTemporaryFolder(target.file, target.index);
     ASSERT_TRUE(temp);
-    for (const std::string& copy : {settings + ".kstnew", temp->made, temp->olderCopy}) WriteFileBytes(copy, "[tools]\r\n");
+    for (const std::string& copy : {settings + ".kstnew", temp->made}) WriteFileBytes(copy, "[tools]\r\n");
 
     Launcher& launcher = session.Start();
     const OptionsControls controls = FindOptionsControls(launcher);
     ASSERT_EQ(controls.edits.size(), 12u) << session.Evidence("recovery");
     EXPECT_EQ(TextOf(controls.edits[0]), "C:\\new\\longer\\bot.exe") << "the write was not finished before the load";
     EXPECT_TRUE(ReadFileBytes(settings) == whole) << "the file is not the new one";
-    for (const std::string& left : {settings + ".kstjnl", settings + ".kstnew", temp->made, temp->olderCopy})
+    for (const std::string& left : {settings + ".kstjnl", settings + ".kstnew", temp->made})
         EXPECT_FALSE(FileExists(left)) << left << " is still there after the start";
     ASSERT_TRUE(session.CloseByMessage()) << session.Evidence("recovery");
     // The exit writes the 22 keys the file lacks into [tools]; every other byte stays.

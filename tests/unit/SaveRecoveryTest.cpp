@@ -54,10 +54,11 @@ std::string JournalInTemporaryFolder(const std::string& file) {
 // The journal of a write in place of `newBytes` over the file's `oldBytes`,
 // naming the file as it is now (or another volume's file of the same index).
 std::string JournalFor(const std::string& file, const std::string& oldBytes, const std::string& newBytes,
-                       DWORD otherSerial = 0) {
+                       DWORD otherSerial = 0, ULONGLONG otherIndex = 0) {
     std::optional<profile::FileIdentity> identity = profile::IdentityOfFile(file);
     if (!identity) return {};
     identity->volumeSerial ^= otherSerial;
+    identity->index ^= otherIndex;
     return profile::EncodeJournal(profile::JournalOf(*identity, oldBytes, newBytes));
 }
 
@@ -76,7 +77,7 @@ std::string NewBytes() {
     return bytes;
 }
 
-enum class Left { Journal, CutJournal, OtherFilesJournal, Folder, Link };
+enum class Left { Journal, CutJournal, FlippedJournal, OtherFilesJournal, OtherIndexJournal, Folder, Link };
 
 struct LeftJournal {
     const char* name;
@@ -121,6 +122,8 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
         {"a text of another's at the old length", Left::Journal, Filled(before, 5000, 10, 'x'), Filled(before, 5000, 10, 'x'), false},
         {"new bytes the save refuses are never installed: the old ones go back", Left::Journal, withNul.substr(0, 20) + before.substr(20), before, false, before, withNul},
         {"a journal cut off while it was written", Left::CutJournal, before, before, false},
+        {"a journal with one byte of its new bytes changed", Left::FlippedJournal, before, before, false},
+        {"another file's journal on the same volume", Left::OtherIndexJournal, before, before, false},
         {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, before, false},
         {"a folder", Left::Folder, before, before, true},
         {"a link to another folder's file", Left::Link, before, before, true},
@@ -139,8 +142,17 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
         case Left::CutJournal:
             WriteFileBytes(journal, whole.substr(0, whole.size() - 1));
             break;
+        case Left::FlippedJournal: {
+            std::string flipped = whole;
+            flipped[flipped.size() - 100] ^= 0x20;
+            WriteFileBytes(journal, flipped);
+            break;
+        }
         case Left::OtherFilesJournal:
             WriteFileBytes(journal, JournalFor(file, c.journalOld, c.journalNew, 1));
+            break;
+        case Left::OtherIndexJournal:
+            WriteFileBytes(journal, JournalFor(file, c.journalOld, c.journalNew, 0, 1));
             break;
         case Left::Folder:
             testing_support::MakeDirectory(journal);
@@ -278,6 +290,15 @@ TEST(SaveRecovery, AJournalThatCannotBeFinishedNowIsKeptAndSaidToBe) {
     EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
     EXPECT_TRUE(ReadFileBytes(file) == after);
     EXPECT_FALSE(FileExists(journal));
+
+    // A file that holds the new bytes already needs no write: held or not,
+    // its journal goes.
+    WriteFileBytes(journal, JournalFor(file, before, after));
+    const base::FileHandle held(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+    EXPECT_FALSE(FileExists(journal));
 }
 
 // ---- what the save finds beside the file -------------------------------------
@@ -317,6 +338,129 @@ TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
         } else {
             EXPECT_EQ(ReadFileBytes(other), c.bytes);
         }
+    }
+}
+
+// The file operations that record what is asked of them, and do it.
+class RecordingOps final : public profile::FileOps {
+public:
+    std::vector<std::string> calls;
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
+        calls.push_back("read " + path);
+        return system_.ReadUpTo(path, largest);
+    }
+    bool CreateNew(const std::string& path, const std::string& bytes) override {
+        calls.push_back("create " + path);
+        return system_.CreateNew(path, bytes);
+    }
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
+                                  const std::string& wanted) override {
+        calls.push_back("write " + path);
+        return system_.WriteInPlace(path, expected, wanted);
+    }
+    bool Flush(const std::string& path) override { return system_.Flush(path); }
+    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
+        calls.push_back("rename " + from);
+        return system_.Rename(from, to, existing);
+    }
+    bool Delete(const std::string& path) override { return system_.Delete(path); }
+    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
+
+private:
+    profile::FileOps& system_ = profile::SystemFileOps();
+};
+
+// What cannot be saved whole is refused before anything is made or read:
+// a path too long for the working names, a folder in the file's place, a
+// file too large to read whole.
+TEST(SafeSave, WhatCannotBeSavedWholeIsRefusedBeforeAnythingIsMadeOrRead) {
+    TempDir dir;
+    const std::string tooLong = dir.Path() + "\\" + std::string(MAX_PATH - dir.Path().size() - 6, 'x') + ".ini";
+    const std::string folder = dir / "Options.ini";
+    testing_support::MakeDirectory(folder);
+    const std::string large = dir / "large.ini";
+    WriteFileBytes(large, kUserFile);
+    {
+        const base::FileHandle grown(::CreateFileA(large.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(grown);
+        LARGE_INTEGER end{};
+        end.QuadPart = 65ll * 1024 * 1024;
+        ASSERT_TRUE(::SetFilePointerEx(grown.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(grown.get()));
+    }
+    for (const std::string& path : {tooLong, folder, large}) {
+        SCOPED_TRACE(path.substr(dir.Path().size()));
+        RecordingOps ops;
+        std::string error;
+        try {
+            profile::SaveProfileValues(path, "tools", kValues, ops);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Unable to write to " + path);
+        EXPECT_EQ(ops.calls, std::vector<std::string>()) << "made or read something first";
+    }
+}
+
+// No copy beside the file (a folder has the copy's name) and no temporary
+// folder to make one in: the box, and the file as it was.
+TEST(SafeSave, NoPlaceForACopyGivesTheBox) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, kUserFile);
+    testing_support::MakeDirectory(file + ".kstnew");
+    const std::string missing = dir / "no such folder";
+    char tmp[MAX_PATH + 1], temp[MAX_PATH + 1];
+    const DWORD tmpLength = ::GetEnvironmentVariableA("TMP", tmp, sizeof tmp);
+    const DWORD tempLength = ::GetEnvironmentVariableA("TEMP", temp, sizeof temp);
+    ::SetEnvironmentVariableA("TMP", missing.c_str());
+    ::SetEnvironmentVariableA("TEMP", missing.c_str());
+    const std::string error = SaveError(file);
+    ::SetEnvironmentVariableA("TMP", tmpLength ? tmp : nullptr);
+    ::SetEnvironmentVariableA("TEMP", tempLength ? temp : nullptr);
+    EXPECT_EQ(error, "Unable to write to " + file);
+    EXPECT_EQ(ReadFileBytes(file), kUserFile);
+    ::RemoveDirectoryA((file + ".kstnew").c_str());
+}
+
+// A program that holds a lock on the file: the write in place does not go
+// over it, and nothing of ours is left.
+TEST(SafeSave, AFileAnotherProgramHoldsLockedIsNotWrittenOver) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, kUserFile);
+    ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);  // written in place, never replaced
+    {
+        const base::FileHandle other(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(other);
+        OVERLAPPED whole{};
+        ASSERT_TRUE(::LockFileEx(other.get(), 0, 0, MAXDWORD, MAXDWORD, &whole));
+        EXPECT_EQ(SaveError(file), "Unable to write to " + file);
+        ::UnlockFileEx(other.get(), 0, MAXDWORD, MAXDWORD, &whole);
+    }
+    ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(file), kUserFile);
+    EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
+    EXPECT_EQ(JournalInTemporaryFolder(file).empty() || !FileExists(JournalInTemporaryFolder(file)), true);
+}
+
+// A second name of a file of the user's under one of our names is not ours:
+// neither the save nor the next start removes or reads it, and the user's
+// file keeps its bytes.
+TEST(SafeSave, AUsersFileWithASecondNameUnderOneOfOursIsLeftAlone) {
+    for (const char* suffix : {".kstnew", ".kstjnl"}) {
+        SCOPED_TRACE(suffix);
+        TempDir dir, elsewhere;
+        const std::string file = dir / "Options.ini", mine = elsewhere / "mine.ini";
+        WriteFileBytes(file, kUserFile);
+        WriteFileBytes(mine, kCopy);
+        ASSERT_TRUE(::CreateHardLinkA((file + suffix).c_str(), mine.c_str(), nullptr));
+        EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+        EXPECT_EQ(SaveError(file), "");
+        EXPECT_EQ(ReadFileBytes(mine), kCopy);
+        EXPECT_EQ(ReadFileBytes(file + suffix), kCopy);
+        ::DeleteFileA((file + suffix).c_str());
+        ::DeleteFileA(JournalInTemporaryFolder(file).c_str());
     }
 }
 

@@ -39,7 +39,7 @@ done
 # A minimal root lacks some of them; a test that finds one missing fails
 # naming it.
 tools=(/usr/bin/chattr:e2fsprogs /bin/mount:mount /bin/umount:mount /usr/bin/Xvfb:xvfb
-       /usr/bin/import:imagemagick /usr/bin/convert:imagemagick /usr/bin/strace:strace)
+       /usr/bin/import:imagemagick /usr/bin/convert:imagemagick /usr/bin/strace:strace /usr/bin/time:time)
 for t in "${tools[@]}"; do
     [ -x "${t%%:*}" ] || need+=("${t#*:}")
 done

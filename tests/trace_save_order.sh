@@ -50,7 +50,12 @@ status=0
 check() {
     local lane=$1 expected=$2 dir=$work/$1 got
     mkdir -p "$dir"
-    printf '[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=old\r\n' >"$dir/Options.ini"
+    if [ "$lane" = replace-utf16 ]; then
+        # A UTF-16 file: the profile functions write its values into the copy.
+        printf '\xff\xfe[\0t\0o\0o\0l\0s\0]\0\r\0\n\0' >"$dir/Options.ini"
+    else
+        printf '[user]\r\nnote=keep me\r\n[tools]\r\nEdit1=old\r\n' >"$dir/Options.ini"
+    fi
     [ "$lane" = in-place ] && ln "$dir/Options.ini" "$dir/other-name.ini"
     [ "$lane" = temporary-folder ] && mkdir "$dir/Options.ini.kstnew"
     wineserver -k 2>/dev/null || true
@@ -72,6 +77,9 @@ check() {
 # its folder flushed, and only then the file written and flushed; then the
 # journal and the copy go.
 check replace "create-copy write-copy sync-copy rename-over sync-folder"
+# Where the profile functions write the values, their writes into the copy
+# come after its first flush, and the copy is flushed again before the rename.
+check replace-utf16 "create-copy write-copy sync-copy write-copy sync-copy rename-over sync-folder"
 in_place="create-copy write-copy sync-copy create-journal write-journal sync-journal sync-folder write-file sync-file unlink-journal unlink-copy"
 check in-place "$in_place"
 check temporary-folder "$in_place"

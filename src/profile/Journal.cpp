@@ -72,8 +72,9 @@ std::optional<std::uint64_t> RebuiltSum(std::string_view file, const Journal& j,
                                         std::uint64_t size) {
     if (j.at > file.size() || j.at + piece.size() > size) return std::nullopt;
     const std::uint64_t tail = size - j.at - piece.size();
-    // A tail comes from the file only at one length, where it never moved.
-    if (tail > 0 && (j.oldSize != j.newSize || file.size() != size)) return std::nullopt;
+    // A tail comes from the file only at one length, where it never moved
+    // (bytes the disk left past it do not move it).
+    if (tail > 0 && (j.oldSize != j.newSize || file.size() < size)) return std::nullopt;
     std::uint64_t sum = Fnv1a(file.substr(0, static_cast<std::size_t>(j.at)));
     sum = Fnv1a(piece, sum);
     if (tail == 0) return sum;
@@ -154,9 +155,6 @@ std::optional<std::string> NewFileFrom(const std::string& fileBytes, const Journ
 bool IsCutWrite(const std::string& fileBytes, const Journal& j) {
     const std::uint64_t size = fileBytes.size();
     if (size < std::min(j.oldSize, j.newSize) || size > std::max(j.oldSize, j.newSize)) return false;
-    // What the write never touches is the file's own: the old file rebuilt
-    // from it holds its checksum.
-    if (RebuiltSum(fileBytes, j, j.oldPiece, j.oldSize) != j.oldSum) return false;
     const std::size_t end = static_cast<std::size_t>(
         std::min<std::uint64_t>(size, j.at + std::min(j.oldPiece.size(), j.newPiece.size())));
     for (std::size_t i = static_cast<std::size_t>(j.at); i < end; ++i) {

@@ -56,10 +56,11 @@ std::optional<std::string> OldFileFrom(const std::string& fileBytes, const Journ
 std::optional<std::string> NewFileFrom(const std::string& fileBytes, const Journal& journal);
 
 // Whether the file's bytes are what a cut write of the journal's can leave:
-// a length between the old one and the new one, the bytes outside what the
-// write touches the file's own, and within the pieces' shorter length every
-// byte the old one, the new one or zero (a page that did not reach the
-// disk); past it, anything the disk gave.
+// a length between the old one and the new one, and within the pieces'
+// shorter length every byte the old one, the new one or zero (a page that
+// did not reach the disk); past it, anything the disk gave. That the bytes
+// outside what the write touches are the file's own is for OldFileFrom and
+// NewFileFrom to tell (their checksums).
 bool IsCutWrite(const std::string& fileBytes, const Journal& journal);
 
 }  // namespace profile

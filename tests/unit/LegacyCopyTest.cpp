@@ -375,6 +375,56 @@ TEST(LegacyCopy, ACopyThatCannotBeUsedNowIsKeptAndTheRepairIsReportedUnfinished)
     }
 }
 
+// A repair whose write fails half-way and cannot put the old bytes back
+// keeps the journal it made: the next start finishes the repair from it
+// (journals come first) and then finds the file equal to the copy.
+class TearsOneWrite final : public profile::FileOps {
+public:
+    explicit TearsOneWrite(std::string file) : file_(std::move(file)) {}
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
+        return system_.ReadUpTo(path, largest);
+    }
+    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
+                                  const std::string& wanted) override {
+        if (torn_ || save_test::Key(path) != save_test::Key(file_)) return system_.WriteInPlace(path, expected, wanted);
+        torn_ = true;
+        WriteFileBytes(path, wanted.substr(0, kPage) + expected.substr(std::min(expected.size(), kPage)));
+        return profile::InPlace::Torn;
+    }
+    bool Flush(const std::string& path) override { return system_.Flush(path); }
+    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
+        return system_.Rename(from, to, existing);
+    }
+    bool Delete(const std::string& path) override { return system_.Delete(path); }
+    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
+
+private:
+    profile::FileOps& system_ = profile::SystemFileOps();
+    std::string file_;
+    bool torn_ = false;
+};
+
+TEST(LegacyCopy, ARepairWhoseWriteIsTornKeepsItsJournalForTheNextStart) {
+    const std::string copy = Copy();
+    const std::string zeros = copy.substr(0, kPage) + std::string(copy.size() - kPage, '\0');
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, OldFile());
+    const LegacyNames names = NamesOf(file, Place::BesideTheFile);
+    LeaveAsRelease03Did(file, names, copy, zeros, 1);
+    if (HasFatalFailure()) return;
+    TearsOneWrite tearing(file);
+    EXPECT_STREQ(NameOf(profile::RepairFromLegacyCopy(tearing, profile::InspectTarget(file))), "Unfinished");
+    EXPECT_TRUE(FileExists(file + ".kstjnl")) << "the torn repair kept no journal";
+    EXPECT_TRUE(FileExists(names.checked));
+
+    EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+    EXPECT_TRUE(ReadFileBytes(file) == copy);
+    EXPECT_FALSE(FileExists(file + ".kstjnl"));
+    EXPECT_FALSE(FileExists(names.checked));
+}
+
 // ---- the repair itself cut ----------------------------------------------------
 
 // The repair cut at every step, a write torn at every page, as a power cut

@@ -107,6 +107,9 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
     const std::string grownZeros = shorter + std::string(longer.size() - shorter.size(), '\0');
     const std::string grownGarbage = shorter + std::string(longer.size() - shorter.size(), '\xA5');
     const std::string withNul = "[tools]\r\nEdit1=new\0.exe\r\n"s + NewBytes().substr(30);
+    // A write at one length: only the middle of the second page changes.
+    const std::string sameLength = std::string(before).replace(5000, 6, "XXXXXX");
+    ASSERT_EQ(sameLength.size(), before.size());
     const LeftJournal kCases[] = {
         {"ended before the write began (or restored by hand to exactly the old bytes)", Left::Journal, before, after, false},
         {"ended with the first page written", Left::Journal, torn, after, false},
@@ -122,7 +125,12 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
         {"a text of another's at the old length", Left::Journal, Filled(before, 5000, 10, 'x'), Filled(before, 5000, 10, 'x'), false},
         {"new bytes the save refuses are never installed: the old ones go back", Left::Journal, withNul.substr(0, 20) + before.substr(20), before, false, before, withNul},
         {"a journal cut off while it was written", Left::CutJournal, before, before, false},
-        {"a journal with one byte of its new bytes changed", Left::FlippedJournal, before, before, false},
+        {"a journal with one byte of its checksum changed", Left::FlippedJournal, before, before, false},
+        {"the new bytes, then a text of someone's added past both lengths", Left::Journal, longer + "[mine]\r\nhand=x\r\n", longer + "[mine]\r\nhand=x\r\n", false, shorter, longer},
+        {"a text that is no cut write and that the save refuses", Left::Journal, Filled(Filled(before, 5000, 1, 'x'), 6000, 1, '\0'), after, false},
+        {"refused new bytes, and zeros where the write began", Left::Journal, Filled(before, 30, 5, '\0'), before, false, before, withNul},
+        {"at one length, zeros in the written page past the last change", Left::Journal, Filled(sameLength, 5006, 200, '\0'), sameLength, false, before, sameLength},
+        {"at one length, the new bytes and zeros past them", Left::Journal, sameLength + std::string(4, '\0'), sameLength, false, before, sameLength},
         {"another file's journal on the same volume", Left::OtherIndexJournal, before, before, false},
         {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, before, false},
         {"a folder", Left::Folder, before, before, true},
@@ -144,7 +152,7 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
             break;
         case Left::FlippedJournal: {
             std::string flipped = whole;
-            flipped[flipped.size() - 100] ^= 0x20;
+            flipped.back() ^= 0x20;
             WriteFileBytes(journal, flipped);
             break;
         }
@@ -268,6 +276,21 @@ TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolderAndAnotherDriveLette
     }
 }
 
+// Every copy a save of ours left goes at the next start, beside the file and
+// in the temporary folder, whatever it holds.
+TEST(SaveRecovery, EveryCopyOfOursGoesAtTheStart) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, kUserFile);
+    const std::optional<profile::WorkingNames> temp = save_test::TemporaryNamesOf(file);
+    ASSERT_TRUE(temp);
+    for (const std::string& copy : {file + ".kstnew", temp->made}) WriteFileBytes(copy, kCopy);
+    EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
+    EXPECT_FALSE(FileExists(file + ".kstnew"));
+    EXPECT_FALSE(FileExists(temp->made));
+    EXPECT_EQ(ReadFileBytes(file), kUserFile);
+}
+
 // A journal the start cannot finish (the file held by a program that lets
 // no one write it) stays, and is said to: the exit then gives the box
 // rather than save over a torn file. Once the file can be written, the next
@@ -290,6 +313,30 @@ TEST(SaveRecovery, AJournalThatCannotBeFinishedNowIsKeptAndSaidToBe) {
     EXPECT_EQ(profile::RecoverInterruptedSave(file), profile::Recovered::Whole);
     EXPECT_TRUE(ReadFileBytes(file) == after);
     EXPECT_FALSE(FileExists(journal));
+
+    // A folder in the file's place cannot be asked what it is: the journal stays.
+    {
+        TempDir other;
+        const std::string folder = other / "Options.ini";
+        testing_support::MakeDirectory(folder);
+        WriteFileBytes(folder + ".kstjnl", JournalFor(file, before, after));
+        EXPECT_EQ(profile::RecoverInterruptedSave(folder), profile::Recovered::Unfinished);
+        EXPECT_TRUE(FileExists(folder + ".kstjnl"));
+        ::DeleteFileA((folder + ".kstjnl").c_str());
+        ::RemoveDirectoryA(folder.c_str());
+    }
+    // Release 0.3's copy that cannot be put over a cut file now: said too.
+    {
+        TempDir other;
+        const std::string cut = other / "Options.ini";
+        WriteFileBytes(cut, std::string(kCopy).substr(0, 20) + std::string(8, '\0'));
+        WriteFileBytes(cut + ".kstsav", kCopy);
+        const base::FileHandle holding(::CreateFileA(cut.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holding);
+        EXPECT_EQ(profile::RecoverInterruptedSave(cut), profile::Recovered::Unfinished);
+        EXPECT_TRUE(FileExists(cut + ".kstsav"));
+    }
 
     // A file that holds the new bytes already needs no write: held or not,
     // its journal goes.
@@ -582,7 +629,11 @@ TEST(SafeSave, ACopyLeftBesideTheFileCostsTheSaveNoTime) {
 // the file is compared.
 class WritesTheFileAtTheJournal final : public profile::FileOps {
 public:
-    explicit WritesTheFileAtTheJournal(std::string file) : file_(std::move(file)) {}
+    // At the journal's folder flush, or, for the replace path, at the
+    // copy's flush before the rename.
+    enum class At { JournalsFolder, CopysFlush };
+    explicit WritesTheFileAtTheJournal(std::string file, At at = At::JournalsFolder)
+        : file_(std::move(file)), at_(at) {}
     std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
         return system_.ReadUpTo(path, largest);
     }
@@ -591,13 +642,16 @@ public:
                                   const std::string& wanted) override {
         return system_.WriteInPlace(path, expected, wanted);
     }
-    bool Flush(const std::string& path) override { return system_.Flush(path); }
+    bool Flush(const std::string& path) override {
+        if (at_ == At::CopysFlush) WriteFileBytes(file_, kTheirs);
+        return system_.Flush(path);
+    }
     bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
         return system_.Rename(from, to, existing);
     }
     bool Delete(const std::string& path) override { return system_.Delete(path); }
     bool FlushFolder(const std::string& folder) override {
-        WriteFileBytes(file_, kTheirs);
+        if (at_ == At::JournalsFolder) WriteFileBytes(file_, kTheirs);
         return system_.FlushFolder(folder);
     }
     static constexpr const char* kTheirs = "[tools]\r\nEdit1=theirs.exe\r\n[their]\r\nown=section\r\n";
@@ -605,7 +659,24 @@ public:
 private:
     profile::FileOps& system_ = profile::SystemFileOps();
     std::string file_;
+    At at_;
 };
+
+TEST(SafeSave, ARenameOverAFileWrittenSinceItsCopyWasMadeIsRefusedAndKeepsTheirBytes) {
+    TempDir dir;
+    const std::string file = dir / "Options.ini";
+    WriteFileBytes(file, kUserFile);
+    WritesTheFileAtTheJournal ops(file, WritesTheFileAtTheJournal::At::CopysFlush);
+    std::string error;
+    try {
+        profile::SaveProfileValues(file, "tools", kValues, ops);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Unable to write to " + file);
+    EXPECT_EQ(ReadFileBytes(file), WritesTheFileAtTheJournal::kTheirs);
+    EXPECT_EQ(testing_support::FolderEntries(dir.Path()), std::vector<std::string>{"Options.ini"});
+}
 
 TEST(SafeSave, AWriteInPlaceOverAFileWrittenSinceItsCopyWasMadeIsRefusedAndKeepsTheirBytes) {
     TempDir dir;

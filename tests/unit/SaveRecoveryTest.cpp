@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,7 @@ TEST(SaveRecovery, AJournalOfThisFileFinishesEveryCutWriteOfItsAndKeepsOnlySomeo
         {"refused new bytes, and zeros where the write began", Left::Journal, Filled(before, 30, 5, '\0'), before, false, before, withNul},
         {"at one length, zeros in the written page past the last change", Left::Journal, Filled(sameLength, 5006, 200, '\0'), sameLength, false, before, sameLength},
         {"at one length, the new bytes and zeros past them", Left::Journal, sameLength + std::string(4, '\0'), sameLength, false, before, sameLength},
+        {"a byte changed in a page the write never touched", Left::Journal, Filled(before, 100, 1, 'x'), Filled(before, 100, 1, 'x'), false, before, sameLength},
         {"another file's journal on the same volume", Left::OtherIndexJournal, before, before, false},
         {"another file's journal (the file was replaced since)", Left::OtherFilesJournal, before, before, false},
         {"a folder", Left::Folder, before, before, true},
@@ -230,49 +232,77 @@ TEST(SaveRecovery, AJournalInTheTemporaryFolderIsActedOnOnlyForTheFileItNames) {
 // The journal names its file by volume serial and index, which stay when
 // the folder is renamed or the drive comes back under another letter: the
 // next start through the new path finishes the write all the same.
-TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolderAndAnotherDriveLetter) {
+TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolder) {
     const std::string before = OldBytes(), after = NewBytes();
     const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
-    enum class Way { RenamedFolder, DriveLetter };
-    for (const Way way : {Way::RenamedFolder, Way::DriveLetter}) {
-        for (const bool beside : {true, false}) {
-            SCOPED_TRACE(std::string(way == Way::RenamedFolder ? "a renamed folder" : "another drive letter") +
-                         (beside ? ", the journal beside the file" : ", the journal in the temporary folder"));
-            TempDir dir;
-            const std::string first = dir / "launcher", file = first + "\\Options.ini";
-            testing_support::MakeDirectory(first);
-            WriteFileBytes(file, torn);
-            const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
-            ASSERT_FALSE(journal.empty());
-            WriteFileBytes(journal, JournalFor(file, before, after));
-            std::string now;
-            // The drive the file is on, reached under a second letter too (as a
-            // removable drive comes back under another one): made on the Unix side.
-            char prefix[MAX_PATH];
-            const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-            const std::string letterLink = std::string(prefix, prefixLength) + "/dosdevices/q:";
-            if (way == Way::RenamedFolder) {
-                ASSERT_TRUE(::MoveFileA(first.c_str(), (dir / "moved").c_str()));
-                now = dir / "moved\\Options.ini";
-            } else {
-                const std::string root = UnixPathOf(file.substr(0, 3));
-                if (prefixLength == 0 || prefixLength >= sizeof prefix || root.empty()) continue;  // not under Wine
-                ASSERT_TRUE(testing_support::StartUnixCommand("/bin/ln -sfn " + root + " " + letterLink));
-                now = "Q:" + file.substr(2);
-                ASSERT_TRUE(WaitFor([&] { return FileExists(now); }));
-            }
-            const std::string journalNow = beside ? now + ".kstjnl" : journal;
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "the journal beside the file" : "the journal in the temporary folder");
+        TempDir dir;
+        const std::string first = dir / "launcher", file = first + "\\Options.ini";
+        testing_support::MakeDirectory(first);
+        WriteFileBytes(file, torn);
+        const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
+        ASSERT_FALSE(journal.empty());
+        WriteFileBytes(journal, JournalFor(file, before, after));
+        ASSERT_TRUE(::MoveFileA(first.c_str(), (dir / "moved").c_str()));
+        const std::string now = dir / "moved\\Options.ini";
 
-            EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
+        EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
 
-            EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
-            EXPECT_FALSE(FileExists(journalNow));
-            if (way == Way::DriveLetter) {
-                testing_support::StartUnixCommand("/bin/rm -f " + letterLink);
-                WaitFor([&] { return !FileExists(now); });
-            }
-            ::DeleteFileA(journal.c_str());
-        }
+        EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
+        EXPECT_FALSE(FileExists(beside ? now + ".kstjnl" : journal));
+        ::DeleteFileA(journal.c_str());
+    }
+}
+
+// A drive of its own (a folder the prefix gives a letter, as winecfg does),
+// written through one letter and, once that letter is gone, reached through
+// another: the same volume, the same serial and index. The letters are the
+// test's own (from m on; the lock's test takes its own from q on), and each
+// is waited for until Wine no longer names the folder through it.
+TEST(SaveRecovery, AJournalFindsItsFileThroughAnotherDriveLetter) {
+    const std::string before = OldBytes(), after = NewBytes();
+    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
+    char prefix[MAX_PATH];
+    const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (prefixLength == 0 || prefixLength >= sizeof prefix) GTEST_SKIP() << "not under Wine";
+    const auto freeLetter = [](char from) {
+        char letter = from;
+        while (letter < 'p' && ::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR) ++letter;
+        return letter;
+    };
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "the journal beside the file" : "the journal in the temporary folder");
+        TempDir dir;
+        const std::string unixRoot = UnixPathOf(dir.Path());
+        ASSERT_FALSE(unixRoot.empty());
+        std::vector<std::unique_ptr<save_test::UnixLink>> links;
+        // The drive under a letter, waited for until the file is there through it.
+        const auto driveAt = [&](char letter) {
+            const std::string root = std::string(1, letter) + ":\\";
+            const std::string link = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
+            EXPECT_TRUE(testing_support::StartUnixCommand("/bin/ln -s " + unixRoot + " " + link));
+            links.push_back(std::make_unique<save_test::UnixLink>(
+                link, [root] { return ::GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES; }));
+            EXPECT_TRUE(WaitFor([&] { return ::GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+            return root;
+        };
+        const std::string firstRoot = driveAt(freeLetter('m'));
+        const std::string file = firstRoot + "Options.ini";
+        WriteFileBytes(file, torn);
+        const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
+        ASSERT_FALSE(journal.empty());
+        WriteFileBytes(journal, JournalFor(file, before, after));
+        links.clear();  // the first letter gone
+        const std::string secondRoot = driveAt(freeLetter(static_cast<char>(firstRoot[0] + 1)));
+        const std::string now = secondRoot + "Options.ini";
+
+        EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
+
+        EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
+        EXPECT_FALSE(FileExists(beside ? now + ".kstjnl" : journal));
+        ::DeleteFileA(journal.c_str());
+        links.clear();
     }
 }
 

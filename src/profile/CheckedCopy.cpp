@@ -76,11 +76,12 @@ std::optional<std::string> MakeCopy(FileOps& ops, const std::string& shownPath, 
 
 }  // namespace
 
-InPlace WriteOverFile(FileOps& ops, const std::string& file, const std::string& expected, const std::string& wanted) {
+InPlace WriteOverFile(FileOps& ops, const std::string& file, const std::string& expected, const std::string& wanted,
+                      Cached cached) {
     if (wanted.size() > expected.size() && !HasRoomBeside(file, wanted.size() - expected.size()))
         return InPlace::NotWritten;
     const InPlace result = ops.WriteInPlace(file, expected, wanted);
-    ForgetCachedProfile(file);
+    if (cached == Cached::Forget) ForgetCachedProfile(file);
     return result;
 }
 

@@ -31,8 +31,12 @@ bool SaveThroughCopy(FileOps& ops, const std::string& shownPath, const Target& t
 
 // `wanted` written over the file in place, which holds `expected` now
 // (FileOps::WriteInPlace), once the disk is known to have room for what it
-// grows by; the profile functions then read the file anew.
-InPlace WriteOverFile(FileOps& ops, const std::string& file, const std::string& expected, const std::string& wanted);
+// grows by; the profile functions then read the file anew, unless the
+// caller makes them later (forgetting parses the file once more under
+// Wine: a caller that still holds large buffers does it once they are gone).
+enum class Cached { Forget, LeftToCaller };
+InPlace WriteOverFile(FileOps& ops, const std::string& file, const std::string& expected, const std::string& wanted,
+                      Cached cached = Cached::Forget);
 
 // The Hidden, System and Archive attributes of the file, which a copy that
 // replaces it takes on.

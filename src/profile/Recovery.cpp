@@ -42,7 +42,7 @@ Judged Judge(const std::string& now, const Journal& journal) {
     return {Verdict::Keep, std::nullopt};
 }
 
-Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place) {
+Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& name, JournalPlace place, bool& wrote) {
     if (!NameTaken(name) || !IsPlainFileOfItsOwn(name)) return Recovered::Whole;
     std::optional<std::string> bytes = ops.ReadUpTo(name, kLargestJournal);
     if (!bytes) return Recovered::Unfinished;
@@ -64,7 +64,9 @@ Recovered RecoverFrom(FileOps& ops, const Target& target, const std::string& nam
     const Judged judged = Judge(*now, *journal);
     // A write that fails keeps the journal: the file is still what it was,
     // and the next start (or this run's exit) tries again.
-    if (judged.bytes && WriteOverFile(ops, target.file, *now, *judged.bytes) != InPlace::Written)
+    wrote |= judged.bytes.has_value();
+    if (judged.bytes &&
+        WriteOverFile(ops, target.file, *now, *judged.bytes, Cached::LeftToCaller) != InPlace::Written)
         return Recovered::Unfinished;
     ops.Delete(name);
     return Recovered::Whole;
@@ -92,10 +94,14 @@ Recovered RecoverInterruptedSave(const std::string& path, FileOps& ops) {
     // almost every start none is, and each name looked at by itself costs a
     // round trip to the file system.
     const bool oursBeside = AnyOfOurNamesBeside(target.file);
+    bool wrote = false;
     Recovered result =
-        oursBeside ? RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile) : Recovered::Whole;
+        oursBeside ? RecoverFrom(ops, target, beside.journal, JournalPlace::BesideFile, wrote) : Recovered::Whole;
     const std::optional<WorkingNames> temp = InTemporaryFolder(target.file, target.index);
-    if (temp) result = result + RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder);
+    if (temp) result = result + RecoverFrom(ops, target, temp->journal, JournalPlace::TemporaryFolder, wrote);
+    // The journal and both files are gone by now: the profile functions'
+    // one parse of the file that forgetting costs comes on its own.
+    if (wrote) ForgetCachedProfile(target.file);
     // After the journals: a journal of ours is about a later write than
     // anything release 0.3 left.
     if (RepairFromLegacyCopy(ops, target, oursBeside ? &beside : nullptr, temp ? &*temp : nullptr) ==

@@ -191,8 +191,12 @@ TEST(SafeSave, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     for (const std::atomic<int>& n : laneMidSave) std::cout << " " << n;
     std::cout << "); " << failures.size() << " failed" << std::endl;
     for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
-    // A kill between two saves proves nothing: most must land inside one.
-    EXPECT_GE(midSave * 2, done) << "too few kills landed while a save was under way";
+    // A kill between two saves proves nothing: enough must land inside one.
+    // The saver saves back to back, and a save's copy is there for about
+    // half of each (the read of the section before it is the rest), so the
+    // kills that find a copy are about half of them, at any load: a third
+    // leaves room for the spread of 240 random moments.
+    EXPECT_GE(midSave * 3, done) << "too few kills landed while a save was under way";
 }
 
 }  // namespace

@@ -277,14 +277,26 @@ TEST(SaveRecovery, AJournalFindsItsFileThroughAnotherDriveLetter) {
         const std::string unixRoot = UnixPathOf(dir.Path());
         ASSERT_FALSE(unixRoot.empty());
         std::vector<std::unique_ptr<save_test::UnixLink>> links;
-        // The drive under a letter, waited for until the file is there through it.
+        // Whether the system names the folder through the drive's root now:
+        // Wine names a file by the deepest drive it lies under, from a table
+        // of the drives it reads again at most once a second.
+        const auto namedThrough = [&dir](const std::string& root) {
+            const base::FileHandle folder = profile::OpenForFacts(dir.Path());
+            const std::string name = folder ? profile::FinalPathOf(folder.get()) : std::string();
+            return name.size() >= root.size() && ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, name.c_str(),
+                                                                  static_cast<int>(root.size()), root.c_str(),
+                                                                  static_cast<int>(root.size())) == CSTR_EQUAL;
+        };
+        // The drive under a letter, waited for until the folder is named
+        // through it; gone, until it no longer is.
         const auto driveAt = [&](char letter) {
             const std::string root = std::string(1, letter) + ":\\";
             const std::string link = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
             EXPECT_TRUE(testing_support::StartUnixCommand("/bin/ln -s " + unixRoot + " " + link));
-            links.push_back(std::make_unique<save_test::UnixLink>(
-                link, [root] { return ::GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES; }));
-            EXPECT_TRUE(WaitFor([&] { return ::GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+            links.push_back(std::make_unique<save_test::UnixLink>(link, [root, namedThrough] {
+                return ::GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES && !namedThrough(root);
+            }));
+            EXPECT_TRUE(WaitFor([&] { return ::GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES && namedThrough(root); }));
             return root;
         };
         const std::string firstRoot = driveAt(freeLetter('m'));

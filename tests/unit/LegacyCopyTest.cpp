@@ -301,29 +301,19 @@ TEST(LegacyCopy, AFolderALinkOrASecondNameIsLeftAloneAndAFileTooLargeForReleaseT
 
 // The system's operations, but for a write in place over `file` that
 // fails once (a disk error half-way).
-class FailsOneWrite final : public profile::FileOps {
+class FailsOneWrite final : public save_test::ForwardingOps {
 public:
     explicit FailsOneWrite(std::string file) : file_(std::move(file)) {}
-    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
-        return system_.ReadUpTo(path, largest);
-    }
-    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
     // The write fails half-way and the old bytes are put back.
     profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
                                   const std::string& wanted) override {
-        if (failed_ || save_test::Key(path) != save_test::Key(file_)) return system_.WriteInPlace(path, expected, wanted);
+        if (failed_ || save_test::Key(path) != save_test::Key(file_))
+            return ForwardingOps::WriteInPlace(path, expected, wanted);
         failed_ = true;
         return profile::InPlace::Undone;
     }
-    bool Flush(const std::string& path) override { return system_.Flush(path); }
-    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
-        return system_.Rename(from, to, existing);
-    }
-    bool Delete(const std::string& path) override { return system_.Delete(path); }
-    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
 
 private:
-    profile::FileOps& system_ = profile::SystemFileOps();
     std::string file_;
     bool failed_ = false;
 };
@@ -378,29 +368,19 @@ TEST(LegacyCopy, ACopyThatCannotBeUsedNowIsKeptAndTheRepairIsReportedUnfinished)
 // A repair whose write fails half-way and cannot put the old bytes back
 // keeps the journal it made: the next start finishes the repair from it
 // (journals come first) and then finds the file equal to the copy.
-class TearsOneWrite final : public profile::FileOps {
+class TearsOneWrite final : public save_test::ForwardingOps {
 public:
     explicit TearsOneWrite(std::string file) : file_(std::move(file)) {}
-    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
-        return system_.ReadUpTo(path, largest);
-    }
-    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
     profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
                                   const std::string& wanted) override {
-        if (torn_ || save_test::Key(path) != save_test::Key(file_)) return system_.WriteInPlace(path, expected, wanted);
+        if (torn_ || save_test::Key(path) != save_test::Key(file_))
+            return ForwardingOps::WriteInPlace(path, expected, wanted);
         torn_ = true;
         WriteFileBytes(path, wanted.substr(0, kPage) + expected.substr(std::min(expected.size(), kPage)));
         return profile::InPlace::Torn;
     }
-    bool Flush(const std::string& path) override { return system_.Flush(path); }
-    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
-        return system_.Rename(from, to, existing);
-    }
-    bool Delete(const std::string& path) override { return system_.Delete(path); }
-    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
 
 private:
-    profile::FileOps& system_ = profile::SystemFileOps();
     std::string file_;
     bool torn_ = false;
 };

@@ -431,32 +431,26 @@ TEST(SafeSave, RemovesNoFileItDidNotMakeAndAnyFileUnderItsCopysName) {
 }
 
 // The file operations that record what is asked of them, and do it.
-class RecordingOps final : public profile::FileOps {
+class RecordingOps final : public save_test::ForwardingOps {
 public:
     std::vector<std::string> calls;
     std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
         calls.push_back("read " + path);
-        return system_.ReadUpTo(path, largest);
+        return ForwardingOps::ReadUpTo(path, largest);
     }
     bool CreateNew(const std::string& path, const std::string& bytes) override {
         calls.push_back("create " + path);
-        return system_.CreateNew(path, bytes);
+        return ForwardingOps::CreateNew(path, bytes);
     }
     profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
                                   const std::string& wanted) override {
         calls.push_back("write " + path);
-        return system_.WriteInPlace(path, expected, wanted);
+        return ForwardingOps::WriteInPlace(path, expected, wanted);
     }
-    bool Flush(const std::string& path) override { return system_.Flush(path); }
     bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
         calls.push_back("rename " + from);
-        return system_.Rename(from, to, existing);
+        return ForwardingOps::Rename(from, to, existing);
     }
-    bool Delete(const std::string& path) override { return system_.Delete(path); }
-    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
-
-private:
-    profile::FileOps& system_ = profile::SystemFileOps();
 };
 
 // What cannot be saved whole is refused before anything is made or read:
@@ -669,37 +663,24 @@ TEST(SafeSave, ACopyLeftBesideTheFileCostsTheSaveNoTime) {
 // The file as another program leaves it between the moment the copy is
 // read and the write in place: at the journal's flush, the last step before
 // the file is compared.
-class WritesTheFileAtTheJournal final : public profile::FileOps {
+class WritesTheFileAtTheJournal final : public save_test::ForwardingOps {
 public:
     // At the journal's folder flush, or, for the replace path, at the
     // copy's flush before the rename.
     enum class At { JournalsFolder, CopysFlush };
     explicit WritesTheFileAtTheJournal(std::string file, At at = At::JournalsFolder)
         : file_(std::move(file)), at_(at) {}
-    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
-        return system_.ReadUpTo(path, largest);
-    }
-    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
-    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
-                                  const std::string& wanted) override {
-        return system_.WriteInPlace(path, expected, wanted);
-    }
     bool Flush(const std::string& path) override {
         if (at_ == At::CopysFlush) WriteFileBytes(file_, kTheirs);
-        return system_.Flush(path);
+        return ForwardingOps::Flush(path);
     }
-    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
-        return system_.Rename(from, to, existing);
-    }
-    bool Delete(const std::string& path) override { return system_.Delete(path); }
     bool FlushFolder(const std::string& folder) override {
         if (at_ == At::JournalsFolder) WriteFileBytes(file_, kTheirs);
-        return system_.FlushFolder(folder);
+        return ForwardingOps::FlushFolder(folder);
     }
     static constexpr const char* kTheirs = "[tools]\r\nEdit1=theirs.exe\r\n[their]\r\nown=section\r\n";
 
 private:
-    profile::FileOps& system_ = profile::SystemFileOps();
     std::string file_;
     At at_;
 };

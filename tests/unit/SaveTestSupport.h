@@ -43,6 +43,29 @@ private:
     std::function<bool()> gone_;
 };
 
+// The system's file operations, every call passed on: a test overrides
+// only the calls it changes or watches.
+class ForwardingOps : public profile::FileOps {
+public:
+    std::optional<std::string> ReadUpTo(const std::string& path, unsigned long long largest) override {
+        return system_.ReadUpTo(path, largest);
+    }
+    bool CreateNew(const std::string& path, const std::string& bytes) override { return system_.CreateNew(path, bytes); }
+    profile::InPlace WriteInPlace(const std::string& path, const std::string& expected,
+                                  const std::string& wanted) override {
+        return system_.WriteInPlace(path, expected, wanted);
+    }
+    bool Flush(const std::string& path) override { return system_.Flush(path); }
+    bool Rename(const std::string& from, const std::string& to, profile::Existing existing) override {
+        return system_.Rename(from, to, existing);
+    }
+    bool Delete(const std::string& path) override { return system_.Delete(path); }
+    bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
+
+private:
+    profile::FileOps& system_ = profile::SystemFileOps();
+};
+
 // The working names a save of the file uses in the temporary folder.
 inline std::optional<profile::WorkingNames> TemporaryNamesOf(const std::string& file) {
     const profile::Target target = profile::InspectTarget(file);

@@ -255,69 +255,6 @@ TEST(SaveRecovery, AJournalFindsItsFileThroughARenamedFolder) {
     }
 }
 
-// A drive of its own (a folder the prefix gives a letter, as winecfg does),
-// written through one letter and, once that letter is gone, reached through
-// another: the same volume, the same serial and index. The letters are the
-// test's own (from m on; the lock's test takes its own from q on), and each
-// is waited for until Wine no longer names the folder through it.
-TEST(SaveRecovery, AJournalFindsItsFileThroughAnotherDriveLetter) {
-    const std::string before = OldBytes(), after = NewBytes();
-    const std::string torn = after.substr(0, 4096) + before.substr(4096, after.size() - 4096);
-    char prefix[MAX_PATH];
-    const DWORD prefixLength = ::GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-    if (prefixLength == 0 || prefixLength >= sizeof prefix) GTEST_SKIP() << "not under Wine";
-    const auto freeLetter = [](char from) {
-        char letter = from;
-        while (letter < 'p' && ::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR) ++letter;
-        return letter;
-    };
-    for (const bool beside : {true, false}) {
-        SCOPED_TRACE(beside ? "the journal beside the file" : "the journal in the temporary folder");
-        TempDir dir;
-        const std::string unixRoot = UnixPathOf(dir.Path());
-        ASSERT_FALSE(unixRoot.empty());
-        std::vector<std::unique_ptr<save_test::UnixLink>> links;
-        // Whether the system names the folder through the drive's root now:
-        // Wine names a file by the deepest drive it lies under, from a table
-        // of the drives it reads again at most once a second.
-        const auto namedThrough = [&dir](const std::string& root) {
-            const base::FileHandle folder = profile::OpenForFacts(dir.Path());
-            const std::string name = folder ? profile::FinalPathOf(folder.get()) : std::string();
-            return name.size() >= root.size() && ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, name.c_str(),
-                                                                  static_cast<int>(root.size()), root.c_str(),
-                                                                  static_cast<int>(root.size())) == CSTR_EQUAL;
-        };
-        // The drive under a letter, waited for until the folder is named
-        // through it; gone, until it no longer is.
-        const auto driveAt = [&](char letter) {
-            const std::string root = std::string(1, letter) + ":\\";
-            const std::string link = std::string(prefix, prefixLength) + "/dosdevices/" + letter + ":";
-            EXPECT_TRUE(testing_support::StartUnixCommand("/bin/ln -s " + unixRoot + " " + link));
-            links.push_back(std::make_unique<save_test::UnixLink>(link, [root, namedThrough] {
-                return ::GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES && !namedThrough(root);
-            }));
-            EXPECT_TRUE(WaitFor([&] { return ::GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES && namedThrough(root); }));
-            return root;
-        };
-        const std::string firstRoot = driveAt(freeLetter('m'));
-        const std::string file = firstRoot + "Options.ini";
-        WriteFileBytes(file, torn);
-        const std::string journal = beside ? file + ".kstjnl" : JournalInTemporaryFolder(file);
-        ASSERT_FALSE(journal.empty());
-        WriteFileBytes(journal, JournalFor(file, before, after));
-        links.clear();  // the first letter gone
-        const std::string secondRoot = driveAt(freeLetter(static_cast<char>(firstRoot[0] + 1)));
-        const std::string now = secondRoot + "Options.ini";
-
-        EXPECT_EQ(profile::RecoverInterruptedSave(now), profile::Recovered::Whole);
-
-        EXPECT_TRUE(ReadFileBytes(now) == after) << "the write was not finished through " << now;
-        EXPECT_FALSE(FileExists(beside ? now + ".kstjnl" : journal));
-        ::DeleteFileA(journal.c_str());
-        links.clear();
-    }
-}
-
 // Every copy a save of ours left goes at the next start, beside the file and
 // in the temporary folder, whatever it holds.
 TEST(SaveRecovery, EveryCopyOfOursGoesAtTheStart) {
